@@ -1,0 +1,135 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/BoolParam.h"
+#include "core/ShownPreset.h"
+#include "core/group/Registry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+/** The plug-in's processor: one per instance, in Channel or Bus mode, a member of one group of the module's
+    registry. Construction and destruction run on the thread that creates instances (the message thread);
+    processBlock runs on the host's audio thread; the accessors marked lock-free may be polled from any thread. */
+class alignas (64) VelkSummingAudioProcessor : public juce::AudioProcessor,
+                                               public velk::group::InstanceHooks
+{
+public:
+    VelkSummingAudioProcessor();
+    explicit VelkSummingAudioProcessor (velk::group::Registry& registry);
+    ~VelkSummingAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;   // defined with the deliverables' glue
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //============================================================================== group hooks
+    void beginTrimGesture() override;
+    void setTrimDb (float dB) override;
+    void endTrimGesture() override;
+    float getTrimDb() override;
+    void setLabel (const char* utf8Text, char* out64) override;
+
+    //============================================================================== lock-free accessors
+    int getMode() const noexcept { return velk::group::loadRelaxed (mode); }
+    int getStateRevision() const noexcept { return stateRevision.load(); }
+    int getProgramChangeCount() const noexcept { return programChangeCount.load(); }
+    int getShownPresetRevision() const noexcept { return shownPresetRevision.load(); }
+    float getPhaseCorrelation() const noexcept { return velk::group::loadRelaxed (phaseCorrelation); }
+    float getPreMasterPeak() const noexcept { return velk::group::loadRelaxed (preMasterPeak); }
+    bool isUsingB() const noexcept { return usingB.load(); }
+    velk::group::Registry& getRegistry() const noexcept { return *registry; }
+    int getSlotIndex() const noexcept { return slotIndex; }
+    /** The registry slot, the spare record for an index above 127, or the private record when the registry
+        was full. */
+    velk::group::Slot& getOwnSlot() noexcept;
+    /** The group record the audio path uses: the registry's, or the private one when the registry was full. */
+    velk::group::GroupState& getOwnGroupState() noexcept;
+
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    ShownPreset& getShownPreset() noexcept { return shownPreset; }
+
+    /** Set and cleared by the editor (message thread); called when a Bus begins riding this trim. */
+    std::function<void()> onRemoteTrimGesture;
+
+private:
+    void finishConstruction();
+    void joinRegistry();
+
+    ShownPreset shownPreset;
+    std::atomic<int> shownPresetRevision { 0 };
+    std::atomic<int> programChangeCount { 0 };
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<int> stateRevision { 0 };
+    std::atomic<float> phaseCorrelation { 1.0f };
+    std::atomic<float> preMasterPeak { 0.0f };
+    velk::group::Registry* registry;
+    int slotIndex = -1;
+    velk::group::Slot fallbackSlot;
+    velk::group::GroupState fallbackGroup;
+    std::atomic<int> mode { velk::group::modeChannel };
+    std::uint64_t instanceSeed = 0;
+    std::uint64_t lastVoicingSeed = 0;
+    juce::CriticalSection labelLock;
+    juce::String userLabel;
+    juce::String hostTrackName;
+
+    // Cached once by the constructor; the audio path never searches the parameter tree.
+    struct RawValues
+    {
+        std::atomic<float>* tone = nullptr;
+        std::atomic<float>* trim = nullptr;
+        std::atomic<float>* allsat = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* push = nullptr;
+        std::atomic<float>* space = nullptr;
+        std::atomic<float>* busout = nullptr;
+        std::atomic<float>* comp = nullptr;
+        std::atomic<float>* width = nullptr;
+        std::atomic<float>* eqLow = nullptr;
+        std::atomic<float>* eqLowMid = nullptr;
+        std::atomic<float>* eqHighMid = nullptr;
+        std::atomic<float>* eqAir = nullptr;
+    } raw;
+
+    struct Switches
+    {
+        palven::BoolParam* eqOn = nullptr;
+        palven::BoolParam* pushOn = nullptr;
+        palven::BoolParam* spaceOn = nullptr;
+        palven::BoolParam* widthOn = nullptr;
+        palven::BoolParam* flood = nullptr;
+        palven::BoolParam* mute = nullptr;
+        palven::BoolParam* bypass = nullptr;
+    } switches;
+
+    juce::RangedAudioParameter* trimParameter = nullptr;
+
+    juce::CriticalSection stateLock;
+    juce::ValueTree otherSlotState;
+    std::atomic<bool> usingB { false };
+    std::atomic<int> currentProgram { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkSummingAudioProcessor)
+};

@@ -1,0 +1,1 @@
+// Replaced by the kernels as they land.

@@ -1,0 +1,1 @@
+// Replaced by the editor as it lands.

@@ -1,0 +1,56 @@
+#include "platform/Platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <vector>
+
+namespace velk::platform
+{
+namespace
+{
+    std::wstring widen (const char* text)
+    {
+        const int length = ::MultiByteToWideChar (CP_UTF8, 0, text, -1, nullptr, 0);
+        if (length <= 0)
+            return {};
+        std::wstring wide (static_cast<size_t> (length), L'\0');
+        ::MultiByteToWideChar (CP_UTF8, 0, text, -1, wide.data(), length);
+        wide.resize (static_cast<size_t> (length - 1));
+        return wide;
+    }
+
+    std::string narrow (const wchar_t* text, int length)
+    {
+        const int bytes = ::WideCharToMultiByte (CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0)
+            return {};
+        std::string utf8 (static_cast<size_t> (bytes), '\0');
+        ::WideCharToMultiByte (CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
+        return utf8;
+    }
+} // namespace
+
+std::optional<std::string> getEnvironmentVariable (const char* name)
+{
+    if (name == nullptr)
+        return std::nullopt;
+
+    const auto wideName = widen (name);
+    const DWORD needed = ::GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
+    if (needed == 0)
+        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string> (std::string());
+
+    std::vector<wchar_t> buffer (needed);
+    const DWORD written = ::GetEnvironmentVariableW (wideName.c_str(), buffer.data(), needed);
+    if (written == 0 || written >= needed)
+        return std::nullopt;
+
+    return narrow (buffer.data(), static_cast<int> (written));
+}
+
+std::uint32_t currentProcessId()
+{
+    return static_cast<std::uint32_t> (::GetCurrentProcessId());
+}
+} // namespace velk::platform

@@ -1,0 +1,1 @@
+// Replaced by the services as they land.
