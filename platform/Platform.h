@@ -10,7 +10,8 @@
 
 namespace velk::platform
 {
-/** The value of an environment variable as UTF-8, or nothing when it is not set. */
+/** The value of an environment variable as UTF-8 (an empty text when set to an empty value), or nothing when
+    it is not set. */
 std::optional<std::string> getEnvironmentVariable (const char* name);
 
 /** The calling process's identifier. */

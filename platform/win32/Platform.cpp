@@ -37,16 +37,27 @@ std::optional<std::string> getEnvironmentVariable (const char* name)
         return std::nullopt;
 
     const auto wideName = widen (name);
-    const DWORD needed = ::GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
-    if (needed == 0)
-        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string> (std::string());
 
-    std::vector<wchar_t> buffer (needed);
-    const DWORD written = ::GetEnvironmentVariableW (wideName.c_str(), buffer.data(), needed);
-    if (written == 0 || written >= needed)
-        return std::nullopt;
+    // A variable set to an empty value is set: some switches are read by presence alone. Windows reports
+    // it as a length of 0 without an error, so the last error is cleared before each call. The value may
+    // also grow between the two calls; then the size is asked again.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        ::SetLastError (ERROR_SUCCESS);
+        const DWORD needed = ::GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
+        if (needed == 0)
+            return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string> (std::string());
 
-    return narrow (buffer.data(), static_cast<int> (written));
+        std::vector<wchar_t> buffer (needed);
+        ::SetLastError (ERROR_SUCCESS);
+        const DWORD written = ::GetEnvironmentVariableW (wideName.c_str(), buffer.data(), needed);
+        if (written == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return std::nullopt;
+        if (written < needed)
+            return narrow (buffer.data(), static_cast<int> (written));
+    }
+
+    return std::nullopt;
 }
 
 std::uint32_t currentProcessId()
