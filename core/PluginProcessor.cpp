@@ -180,8 +180,108 @@ void VelkSummingAudioProcessor::setLabel (const char* utf8Text, char* out64)
 {
     const juce::ScopedLock sl (labelLock);
     userLabel = juce::String::fromUTF8 (utf8Text != nullptr ? utf8Text : "");
-    const auto& effective = userLabel.isNotEmpty() ? userLabel : hostTrackName;
     if (out64 != nullptr)
-        effective.copyToUTF8 (out64, velk::group::labelBytes);
+        getEffectiveLabel().copyToUTF8 (out64, velk::group::labelBytes);
     ++stateRevision;
+}
+
+//============================================================================== membership
+void VelkSummingAudioProcessor::setMode (int newMode)
+{
+    const int m = newMode == velk::group::modeBus ? velk::group::modeBus : velk::group::modeChannel;
+    if (m == getMode())
+        return;
+
+    velk::group::storeRelaxed (mode, m);
+
+    if (hasRegistrySlot())
+        registry->changeMode (slotIndex, m);
+    else
+    {
+        velk::group::storeRelaxed (fallbackSlot.mode, m);
+        if (m == velk::group::modeBus)
+            velk::group::storeRelaxed (fallbackSlot.solo, 0);
+    }
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::setGroup (int groupNumber)
+{
+    const int g = velk::group::Registry::clampGroup (groupNumber - 1);
+
+    if (hasRegistrySlot())
+        registry->changeGroup (slotIndex, g);
+    else
+        velk::group::storeRelaxed (fallbackSlot.group, g);
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::setSolo (bool on)
+{
+    if (hasRegistrySlot())
+        registry->setOwnSolo (slotIndex, on);
+    else
+        velk::group::storeRelaxed (fallbackSlot.solo, on ? 1 : 0);
+}
+
+juce::String VelkSummingAudioProcessor::getEffectiveLabel() const
+{
+    const juce::ScopedLock sl (labelLock);
+    return userLabel.isNotEmpty() ? userLabel : hostTrackName;
+}
+
+void VelkSummingAudioProcessor::publishLabel()
+{
+    // The label lock is released before the registry mutex is taken: the only nesting allowed is the reverse.
+    char utf8[velk::group::labelBytes] {};
+    getEffectiveLabel().copyToUTF8 (utf8, sizeof (utf8));
+
+    if (hasRegistrySlot())
+        registry->publishOwnLabel (slotIndex, utf8);
+    else
+        velk::group::Registry::writeLabel (fallbackSlot, utf8);
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    // JUCE 7 hands a name and a colour without optionals: an empty name or a fully transparent colour means
+    // the host gave none, and the previous value stays.
+    if (properties.name.isNotEmpty())
+    {
+        const juce::ScopedLock sl (labelLock);
+        hostTrackName = properties.name;
+    }
+
+    if (! properties.colour.isTransparent())
+    {
+        const auto argb = properties.colour.getARGB();
+        if (hasRegistrySlot())
+            registry->setOwnColour (slotIndex, argb);
+        else
+            velk::group::storeRelaxed (fallbackSlot.colour, argb);
+    }
+
+    publishLabel();
+}
+
+int VelkSummingAudioProcessor::getGroup() const noexcept
+{
+    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
+    return velk::group::Registry::clampGroup (velk::group::loadRelaxed (s.group)) + 1;
+}
+
+bool VelkSummingAudioProcessor::isSoloed() const noexcept
+{
+    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
+    return velk::group::loadRelaxed (s.solo) != 0;
+}
+
+juce::String VelkSummingAudioProcessor::getUserLabel() const
+{
+    const juce::ScopedLock sl (labelLock);
+    return userLabel;
 }

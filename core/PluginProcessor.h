@@ -51,6 +51,20 @@ public:
     float getTrimDb() override;
     void setLabel (const char* utf8Text, char* out64) override;
 
+    //============================================================================== membership (message thread)
+    /** 1 makes the instance a Bus, anything else a Channel. */
+    void setMode (int newMode);
+    /** Moves the instance to group 1..8 (clamped). */
+    void setGroup (int groupNumber);
+    void setSolo (bool on);
+    /** Writes the effective label (the user label, else the host track name) into the own slot. */
+    void publishLabel();
+    void updateTrackProperties (const TrackProperties& properties) override;
+    /** The own slot's group, 1..8. */
+    int getGroup() const noexcept;
+    bool isSoloed() const noexcept;
+    juce::String getUserLabel() const;
+
     //============================================================================== lock-free accessors
     int getMode() const noexcept { return velk::group::loadRelaxed (mode); }
     int getStateRevision() const noexcept { return stateRevision.load(); }
@@ -61,6 +75,8 @@ public:
     bool isUsingB() const noexcept { return usingB.load(); }
     velk::group::Registry& getRegistry() const noexcept { return *registry; }
     int getSlotIndex() const noexcept { return slotIndex; }
+    /** The per-instance identifier that voices SPACE; saved with the state. */
+    std::uint64_t getInstanceSeed() const noexcept { return instanceSeed; }
     /** The registry slot, the spare record for an index above 127, or the private record when the registry
         was full. */
     velk::group::Slot& getOwnSlot() noexcept;
@@ -76,6 +92,8 @@ public:
 private:
     void finishConstruction();
     void joinRegistry();
+    bool hasRegistrySlot() const noexcept { return slotIndex >= 0; }
+    juce::String getEffectiveLabel() const;
 
     ShownPreset shownPreset;
     std::atomic<int> shownPresetRevision { 0 };
