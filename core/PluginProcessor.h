@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/BoolParam.h"
+#include "core/dsp/BusChain.h"
+#include "core/dsp/ChannelChain.h"
 #include "core/ShownPreset.h"
 #include "core/group/Registry.h"
 
@@ -93,6 +95,11 @@ private:
     void finishConstruction();
     void joinRegistry();
     bool hasRegistrySlot() const noexcept { return slotIndex >= 0; }
+
+    velk::dsp::ChannelBlockParams readChannelParams (const velk::group::Slot& own, const velk::group::GroupState& group) const noexcept;
+    velk::dsp::BusParams readBusParams() const noexcept;
+    void crossfadeAndMeasure (float* const* channels, int numChannels, int offset, int length, float bypassTarget,
+                              float* blockPeak) noexcept;
     juce::String getEffectiveLabel() const;
 
     ShownPreset shownPreset;
@@ -112,6 +119,14 @@ private:
     juce::CriticalSection labelLock;
     juce::String userLabel;
     juce::String hostTrackName;
+
+    // Audio path. Both chains are prepared whatever the mode, so a mode change needs no re-preparation.
+    velk::dsp::ChannelChain channelChain;
+    velk::dsp::BusChain busChain;
+    juce::AudioBuffer<float> dryBuffer;   // the sanitised input of the current sub-block
+    float bypassMix = -1.0f;              // 0 processed, 1 dry; -1 jumps to the target at the next block
+    float bypassStep = 0.0f;              // per sample: a 12 ms fade
+    int lastVarSlot = -1;                 // the voicing row last applied to the Channel's transformer stage
 
     // Cached once by the constructor; the audio path never searches the parameter tree.
     struct RawValues
