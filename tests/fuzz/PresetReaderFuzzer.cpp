@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a preset file.
+// libFuzzer target: any bytes as a preset file, as they come and with their checksum made right, so that mutations
+// also reach files the reader accepts.
 
 #include "tests/fuzz/PresetReaderProperties.h"
 
@@ -6,13 +7,29 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+namespace
 {
-    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+void check (std::string_view bytes)
+{
     if (const auto broken = palven::presets::fuzz::checkPresetReaders (bytes); ! broken.empty())
     {
         std::fprintf (stderr, "%s\n", broken.c_str());
         std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+    check (bytes);
+
+    const auto endLine = bytes.rfind ("\nend ");
+    if (endLine != std::string_view::npos)
+    {
+        std::string fixed (bytes.substr (0, endLine + 1));
+        fixed += "end " + palven::presets::toHex (palven::presets::computeChecksum (fixed), 16) + "\n";
+        check (fixed);
     }
     return 0;
 }
