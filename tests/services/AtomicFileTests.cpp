@@ -103,6 +103,14 @@ protected:
         fs::remove_all (folder, ignored);
     }
 
+    void forgetCalls()
+    {
+        created.clear();
+        movesBack.clear();
+        writes.clear();
+        pauses.clear();
+    }
+
     std::vector<std::string> filesInFolder() const
     {
         std::vector<std::string> names;
@@ -207,58 +215,62 @@ TEST_F (AtomicFileTest, FailuresBeforeTheMoveLeaveTheTargetAndNoTemporaryFile)
     }
 }
 
-TEST_F (AtomicFileTest, RetriesWithDoublingPauses)
+TEST_F (AtomicFileTest, RetriesWithDoublingPausesThenFallsBackToABackup)
 {
-    writeWholeFile (target, "old");
-    replaceIntoTargetFailures = 3;
-    ASSERT_TRUE (writeAtomically (targetUtf8, "new", operations));
-    EXPECT_EQ (pauses, (std::vector<int> { 15, 30, 60 }));
-    EXPECT_EQ (readWholeFile (target), "new");
-    EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
+    struct Case
+    {
+        int refusals;
+        std::vector<int> pauses;
+        bool throughBackup;
+    };
+    const Case cases[] = {
+        { 3, { 15, 30, 60 }, false },
+        { 5, { 15, 30, 60, 120, 240 }, false },
+        { 6, { 15, 30, 60, 120, 240 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.refusals) + " refusals");
+        writeWholeFile (target, "old");
+        forgetCalls();
+        replaceIntoTargetFailures = c.refusals;
+        ASSERT_TRUE (writeAtomically (targetUtf8, "new", operations));
+        EXPECT_EQ (pauses, c.pauses);
+        EXPECT_EQ (readWholeFile (target), "new");
+        EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
+        ASSERT_EQ (created.size(), c.throughBackup ? 2u : 1u);
+        EXPECT_EQ (nameContains (created.back(), ".pvpreset.bak-"), c.throughBackup);
+        EXPECT_TRUE (movesBack.empty());
+    }
 }
 
-TEST_F (AtomicFileTest, FallsBackToABackupAfterSixRefusals)
+TEST_F (AtomicFileTest, FailedFallbackKeepsTheOldTarget)
 {
-    writeWholeFile (target, "old");
-    replaceIntoTargetFailures = 6;
-    ASSERT_TRUE (writeAtomically (targetUtf8, "new", operations));
-    EXPECT_EQ (pauses, (std::vector<int> { 15, 30, 60, 120, 240 }));
-    EXPECT_EQ (readWholeFile (target), "new");
-    EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
-    ASSERT_EQ (created.size(), 2u);
-    EXPECT_TRUE (nameContains (created[1], ".pvpreset.bak-"));
-    EXPECT_TRUE (movesBack.empty());
-}
-
-TEST_F (AtomicFileTest, FallbackThatCannotMoveTheTargetAsideKeepsIt)
-{
-    writeWholeFile (target, "old");
-    replaceIntoTargetFailures = 1000;
-    failMoveAside = true;
-    EXPECT_FALSE (writeAtomically (targetUtf8, "new", operations));
-    EXPECT_EQ (readWholeFile (target), "old");
-    EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
-}
-
-TEST_F (AtomicFileTest, FallbackWithoutABackupNameKeepsTheTarget)
-{
-    writeWholeFile (target, "old");
-    replaceIntoTargetFailures = 1000;
-    forcedCreate = platform::CreateOutcome::failed;
-    createFailsFor = ".bak-";
-    EXPECT_FALSE (writeAtomically (targetUtf8, "new", operations));
-    EXPECT_EQ (readWholeFile (target), "old");
-    EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
-}
-
-TEST_F (AtomicFileTest, FallbackPutsTheOldContentBackWhenTheNewCannotGoIn)
-{
-    writeWholeFile (target, "old");
-    replaceIntoTargetFailures = 1000;
-    EXPECT_FALSE (writeAtomically (targetUtf8, "new", operations));
-    EXPECT_EQ (movesBack, std::vector<fs::path> { target });
-    EXPECT_EQ (readWholeFile (target), "old");
-    EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
+    struct Case
+    {
+        const char* what;
+        bool failMoveAside, failBackupName;
+        std::size_t movesBack;
+    };
+    const Case cases[] = {
+        { "target cannot be moved aside", true, false, 0 },
+        { "no backup name", false, true, 0 },
+        { "new file cannot go in, old one is put back", false, false, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeWholeFile (target, "old");
+        forgetCalls();
+        replaceIntoTargetFailures = 1000;
+        failMoveAside = c.failMoveAside;
+        forcedCreate = c.failBackupName ? std::optional (platform::CreateOutcome::failed) : std::nullopt;
+        createFailsFor = ".bak-";
+        EXPECT_FALSE (writeAtomically (targetUtf8, "new", operations));
+        EXPECT_EQ (movesBack.size(), c.movesBack);
+        EXPECT_EQ (readWholeFile (target), "old");
+        EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
+    }
 }
 
 TEST_F (AtomicFileTest, OldContentSurvivesInTheBackupWhenItCannotBePutBack)
