@@ -54,6 +54,14 @@ namespace
         EXPECT_TRUE (hasPresetExtension (pathToUtf8 (joined.filename())));
     }
 
+    std::string repeated (const std::string& text, int times)
+    {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    }
+
     std::string hashSuffixOf (const std::string& name)
     {
         return "-" + toHex (computeChecksum (name) & 0xffffffffu, 8);
@@ -114,6 +122,7 @@ TEST (PresetFileNames, Stems)
         { std::string (86, 'x') + "é" + std::string (20, 'y'), std::string (86, 'x') + hashSuffixOf (std::string (86, 'x') + "é" + std::string (20, 'y')) },
         { std::string (82, 'x') + "  . ." + std::string (20, 'y'), std::string (82, 'x') + hashSuffixOf (std::string (82, 'x') + "  . ." + std::string (20, 'y')) },
         { std::string (200, ' ') + "x", hashSuffixOf (std::string (200, ' ') + "x") },
+        { repeated ("混", 100), repeated ("混", 29) + hashSuffixOf (repeated ("混", 100)) },
     };
     for (const auto& c : cases)
     {
