@@ -1,6 +1,7 @@
 // Channel chain cost, stereo at 48 kHz in 512-sample blocks. The "realtime" counter is seconds of audio processed
 // per CPU second; the goal is at least 400 for a Channel with COMP active, on one core, in a Release build.
 #include "core/dsp/ChannelChain.h"
+#include "core/dsp/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,37 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int sourceBlocks = 94; // about one second of source material, cycled
-
-// The processor flushes denormals for the whole block; measure under the same floating-point mode.
-class FlushDenormals
-{
-public:
-    FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040);
-#endif
-    }
-    ~FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned int saved = 0;
-};
 
 std::vector<float> makeSource (std::uint32_t seed)
 {
@@ -54,7 +29,7 @@ std::vector<float> makeSource (std::uint32_t seed)
 
 void runChannelChain (benchmark::State& state, const velk::dsp::ChannelBlockParams& params, bool processAudio)
 {
-    FlushDenormals flush;
+    velk::dsp::ScopedFlushDenormals flush; // the floating-point mode the processor runs the chains in
     const auto sourceLeft = makeSource (1u);
     const auto sourceRight = makeSource (2u);
     std::vector<float> left (blockSize), right (blockSize);

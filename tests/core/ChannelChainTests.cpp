@@ -1,6 +1,7 @@
 #include "core/dsp/ChannelChain.h"
 
 #include "core/dsp/FloatMath.h"
+#include "core/dsp/ScopedFlushDenormals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,36 +10,10 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 using velk::dsp::ChannelBlockParams;
 using velk::dsp::ChannelChain;
-
-// The processor runs the chains with denormals flushed; filter tails only reach exactly zero that way.
-class FlushDenormals
-{
-public:
-    FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040); // flush-to-zero and denormals-are-zero
-#endif
-    }
-    ~FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned int saved = 0;
-};
 
 // Deterministic noise in [-1, 1).
 struct Noise
@@ -235,7 +210,8 @@ TEST (ChannelChain, NeutralSettingsPassTheInputExactly)
 
 TEST (ChannelChain, NeutralAgainOnceTheColourTailsHaveDecayed)
 {
-    FlushDenormals flush;
+    // The processor runs the chains with denormals flushed; filter tails only reach exactly zero that way.
+    velk::dsp::ScopedFlushDenormals flush;
     Harness h (44100.0, 2, 44100);
     Noise noise;
     auto params = neutral();
