@@ -187,7 +187,9 @@ juce::Image GlassLookAndFeel::getCachedKnobImage (int sizePx, float scale)
             if (entry.lastUse < candidate->lastUse)
                 candidate = &entry;
 
-    if (candidate->colourKey == key && juce::approximatelyEqual (candidate->scale, scale) && candidate->image.isValid())
+    // An entry taken for its age holds another size: it is never a hit, whatever its colour and scale.
+    if (sizeFound && candidate->colourKey == key && juce::approximatelyEqual (candidate->scale, scale)
+        && candidate->image.isValid())
     {
         candidate->lastUse = ++knobUseCounter;
         return candidate->image;
