@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace velk::platform
 {
@@ -26,8 +27,8 @@ namespace velk::platform
 class FileLock
 {
 public:
-    explicit FileLock (std::string utf8Path);
-    ~FileLock();
+    explicit FileLock (std::string utf8Path) : path (std::move (utf8Path)) {}
+    ~FileLock() { unlock(); }
 
     FileLock (const FileLock&) = delete;
     FileLock& operator= (const FileLock&) = delete;

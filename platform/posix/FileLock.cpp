@@ -10,15 +10,6 @@
 
 namespace velk::platform
 {
-FileLock::FileLock (std::string utf8Path) : path (std::move (utf8Path))
-{
-}
-
-FileLock::~FileLock()
-{
-    unlock();
-}
-
 bool FileLock::lock (int timeoutMs)
 {
     if (isLocked())

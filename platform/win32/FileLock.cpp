@@ -21,15 +21,6 @@ namespace
     }
 } // namespace
 
-FileLock::FileLock (std::string utf8Path) : path (std::move (utf8Path))
-{
-}
-
-FileLock::~FileLock()
-{
-    unlock();
-}
-
 bool FileLock::lock (int timeoutMs)
 {
     if (isLocked())

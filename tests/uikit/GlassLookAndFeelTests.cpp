@@ -308,28 +308,29 @@ TEST (GlassLookAndFeelPainting, LinearFillRunsFromTheTrackStartToTheValue)
 {
     glass::GlassLookAndFeel laf;
 
+    const struct
     {
-        juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+        const char* name;
+        juce::Slider::SliderStyle style;
+        int width, height;
+        juce::Point<int> filled, empty;
+    } cases[] = {
+        { "horizontal: filled left of the thumb", juce::Slider::LinearHorizontal, 200, 24, { 30, 12 }, { 170, 12 } },
+        { "vertical: filled below the thumb", juce::Slider::LinearVertical, 24, 200, { 12, 170 }, { 12, 30 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
         slider.setLookAndFeel (&laf);
         slider.setRange (0.0, 1.0);
         slider.setValue (0.5);
-        slider.setSize (200, 24);
+        slider.setSize (c.width, c.height);
         const auto image = snapshot (slider);
 
-        EXPECT_GT (image.getPixelAt (30, 12).getRed(), 180);   // filled, left of the thumb
-        EXPECT_LT (image.getPixelAt (170, 12).getRed(), 60);   // the empty track
-        slider.setLookAndFeel (nullptr);
-    }
-    {
-        juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
-        slider.setLookAndFeel (&laf);
-        slider.setRange (0.0, 1.0);
-        slider.setValue (0.5);
-        slider.setSize (24, 200);
-        const auto image = snapshot (slider);
-
-        EXPECT_GT (image.getPixelAt (12, 170).getRed(), 180);  // filled, below the thumb
-        EXPECT_LT (image.getPixelAt (12, 30).getRed(), 60);
+        EXPECT_GT (image.getPixelAt (c.filled.x, c.filled.y).getRed(), 180);
+        EXPECT_LT (image.getPixelAt (c.empty.x, c.empty.y).getRed(), 60);
         slider.setLookAndFeel (nullptr);
     }
 }

@@ -55,12 +55,4 @@ bool RendererChoice::apply (juce::Component& component)
     done = true;
     return true;
 }
-
-void applyEditorSize (juce::AudioProcessorEditor& editor, int width, int height, int minWidth, int minHeight,
-                      int maxWidth, int maxHeight)
-{
-    editor.setResizable (true, true);
-    editor.setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    editor.setSize (width, height);
-}
 } // namespace loom7::ui

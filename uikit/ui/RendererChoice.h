@@ -3,7 +3,7 @@
 // Picks the rendering engine of the editor's window once, when the window first has a native peer: the
 // software renderer unless the environment asks for the native one. Message thread only.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 #include <string>
@@ -28,9 +28,4 @@ struct RendererChoice
     /** Index of the engine to make current among those offered, or -1 to leave the peer as it is. */
     static int chooseEngine (const juce::StringArray& offered, bool native);
 };
-
-/** Makes the editor resizable by the host with a bottom-right corner resizer, sets its limits (the host
-    resizes freely only when they differ), then its size. */
-void applyEditorSize (juce::AudioProcessorEditor& editor, int width, int height, int minWidth, int minHeight,
-                      int maxWidth, int maxHeight);
 } // namespace loom7::ui
