@@ -50,7 +50,7 @@ bool FileLock::lock (int timeoutMs)
 
 void FileLock::unlock()
 {
-    if (! isLocked())
+    if (!isLocked())
         return;
 
     const auto fd = static_cast<int> (handle);

@@ -9,16 +9,16 @@ namespace velk::platform
 {
 namespace
 {
-    std::wstring widenPath (const std::string& text)
-    {
-        const int length = ::MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
-        if (length <= 0)
-            return {};
-        std::wstring wide (static_cast<size_t> (length), L'\0');
-        ::MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, wide.data(), length);
-        wide.resize (static_cast<size_t> (length - 1));
-        return wide;
-    }
+std::wstring widenPath (const std::string& text)
+{
+    const int length = ::MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide (static_cast<size_t> (length), L'\0');
+    ::MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, wide.data(), length);
+    wide.resize (static_cast<size_t> (length - 1));
+    return wide;
+}
 } // namespace
 
 bool FileLock::lock (int timeoutMs)
@@ -41,7 +41,7 @@ bool FileLock::lock (int timeoutMs)
 
     for (;;)
     {
-        OVERLAPPED overlapped {};
+        OVERLAPPED overlapped{};
         if (::LockFileEx (file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped))
         {
             handle = reinterpret_cast<std::intptr_t> (file);
@@ -60,12 +60,12 @@ bool FileLock::lock (int timeoutMs)
 
 void FileLock::unlock()
 {
-    if (! isLocked())
+    if (!isLocked())
         return;
 
     const auto file = reinterpret_cast<HANDLE> (handle);
     handle = invalidHandle;
-    OVERLAPPED overlapped {};
+    OVERLAPPED overlapped{};
     ::UnlockFileEx (file, 0, 1, 0, &overlapped);
     ::CloseHandle (file);
 }

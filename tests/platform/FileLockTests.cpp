@@ -18,7 +18,7 @@ class FileLockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("velk-filelock-" + std::to_string (std::random_device {}()));
+        folder = fs::temp_directory_path() / ("velk-filelock-" + std::to_string (std::random_device{}()));
         fs::create_directories (folder);
         path = (folder / "settings.lock").string();
     }
@@ -35,7 +35,7 @@ TEST_F (FileLockTest, CreatesTheLockFileAndKeepsItAfterUnlocking)
     EXPECT_FALSE (lock.isLocked());
     ASSERT_TRUE (lock.lock (0));
     EXPECT_TRUE (lock.isLocked());
-    EXPECT_TRUE (lock.lock (0));  // already held by this object
+    EXPECT_TRUE (lock.lock (0)); // already held by this object
     EXPECT_TRUE (fs::exists (path));
 
     lock.unlock();
@@ -67,12 +67,13 @@ TEST_F (FileLockTest, AWaiterGetsTheLockWhenItIsReleased)
     FileLock holder (path);
     ASSERT_TRUE (holder.lock (0));
 
-    std::atomic<bool> got { false };
-    std::thread waiter ([&]
-                        {
-                            FileLock mine (path);
-                            got = mine.lock (10000);
-                        });
+    std::atomic<bool> got{false};
+    std::thread waiter (
+        [&]
+        {
+            FileLock mine (path);
+            got = mine.lock (10000);
+        });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (got.load());

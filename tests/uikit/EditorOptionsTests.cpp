@@ -1,8 +1,8 @@
 #include "uikit/ui/EditorOptions.h"
 
+#include "tests/uikit/UiKitTestSupport.h"
 #include "uikit/ui/GlassTooltipWindow.h"
 #include "uikit/ui/SharedSettingsFile.h"
-#include "tests/uikit/UiKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST_F (EditorOptionsTest, OptionsSectionShowsTheCurrentState)
     ASSERT_NE (tooltips, nullptr);
     ASSERT_NE (updates, nullptr);
     EXPECT_TRUE (tooltips->isTicked);
-    EXPECT_TRUE (updates->isTicked);  // missing key: on
+    EXPECT_TRUE (updates->isTicked); // missing key: on
     EXPECT_TRUE (tooltips->isEnabled && updates->isEnabled);
     EXPECT_TRUE (findItem (menu, "OPTIONS")->isSectionHeader);
 
@@ -92,7 +92,7 @@ TEST_F (EditorOptionsTest, ToggleTooltipsTwiceWritesEachTimeAndReturns)
     EditorOptions options (&editor, 700, makeSettings());
     options.setTooltipsEnabled (true);
 
-    for (const bool expected : { false, true })
+    for (const bool expected : {false, true})
     {
         juce::PopupMenu menu;
         options.addOptionsSection (menu);

@@ -38,7 +38,7 @@ TEST (EditorSize, SetsSizeLimitsAndACornerResizer)
     EXPECT_EQ (constrainer->getMaximumHeight(), 896);
 
     // A host resize goes through the limits.
-    editor.setBoundsConstrained ({ 0, 0, 5000, 100 });
+    editor.setBoundsConstrained ({0, 0, 5000, 100});
     EXPECT_EQ (editor.getWidth(), 1440);
     EXPECT_EQ (editor.getHeight(), 448);
 
@@ -46,7 +46,7 @@ TEST (EditorSize, SetsSizeLimitsAndACornerResizer)
     loom7::ui::applyEditorSize (editor, 600, 400, 600, 400, 600, 400);
     EXPECT_EQ (editor.getBounds().getWidth(), 600);
     EXPECT_EQ (editor.getBounds().getHeight(), 400);
-    EXPECT_FALSE (editor.isResizable());  // equal limits: fixed size for the host
+    EXPECT_FALSE (editor.isResizable()); // equal limits: fixed size for the host
     EXPECT_EQ (constrainer->getMaximumWidth(), 600);
 }
 } // namespace

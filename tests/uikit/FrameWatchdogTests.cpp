@@ -16,7 +16,7 @@ class FrameWatchdogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        watchdog.onFrame = [this] (float elapsedMs) { frames.push_back ({ now, elapsedMs }); };
+        watchdog.onFrame = [this] (float elapsedMs) { frames.push_back ({now, elapsedMs}); };
         watchdog.gate = [this] { return showing; };
     }
 

@@ -20,10 +20,10 @@ TEST (GlassFonts, MakeFontGivesTheDefaultTypefaceInTheAskedStyle)
     EXPECT_TRUE (bold.isBold());
     EXPECT_FLOAT_EQ (bold.getHeight(), 10.5f);
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // The package list installs DejaVu, which JUCE finds without fontconfig.
     EXPECT_EQ (regular.getTypefacePtr()->getName(), "DejaVu Sans");
-   #endif
+#endif
 }
 
 TEST (GlassReadout, ValueAndUnitAreCentredAsOneLine)
@@ -38,8 +38,8 @@ TEST (GlassReadout, ValueAndUnitAreCentredAsOneLine)
     const auto withUnit = glass::layoutValueReadout (area, "-3.5", "dB", 1.0f);
     EXPECT_FLOAT_EQ (withUnit.gap, 5.0f);
     EXPECT_GT (withUnit.unitWidth, 0.0f);
-    EXPECT_NEAR (withUnit.valueX + (withUnit.valueWidth + withUnit.gap + withUnit.unitWidth) / 2.0f,
-                 area.getCentreX(), 1.0e-3);
+    EXPECT_NEAR (withUnit.valueX + (withUnit.valueWidth + withUnit.gap + withUnit.unitWidth) / 2.0f, area.getCentreX(),
+                 1.0e-3);
     EXPECT_FLOAT_EQ (withUnit.unitX, withUnit.valueX + withUnit.valueWidth + 5.0f);
 
     const auto font = glass::makeFont (52.0f, false);
@@ -66,8 +66,8 @@ TEST (GlassReadout, DrawsTheValueInItsColourAndTheUnitMuted)
             if (c.getAlpha() > 128 && c.getRed() > 240 && c.getGreen() < 16)
                 sawRed = true;
             const auto muted = glass::palette::textMuted;
-            if (c.getAlpha() > 128 && std::abs (c.getRed() - muted.getRed()) < 4
-                && std::abs (c.getGreen() - muted.getGreen()) < 4 && std::abs (c.getBlue() - muted.getBlue()) < 4)
+            if (c.getAlpha() > 128 && std::abs (c.getRed() - muted.getRed()) < 4 &&
+                std::abs (c.getGreen() - muted.getGreen()) < 4 && std::abs (c.getBlue() - muted.getBlue()) < 4)
                 sawMuted = true;
         }
 
@@ -82,12 +82,11 @@ TEST (GlassPills, PaintersLeaveTheGraphicsStateAsTheyFoundIt)
     g.setColour (juce::Colours::green);
     g.setFont (31.0f);
 
-    glass::drawGlassPill (g, { 4.0f, 4.0f, 100.0f, 30.0f }, 100.0f, true, false);
-    glass::drawGlassPill (g, { 4.0f, 4.0f, 100.0f, 30.0f }, 8.0f, false, true);
-    glass::drawLitPill (g, { 4.0f, 4.0f, 100.0f, 30.0f }, juce::Colour (0xffff4a2b), juce::Colour (0xffff7861), 8.0f,
+    glass::drawGlassPill (g, {4.0f, 4.0f, 100.0f, 30.0f}, 100.0f, true, false);
+    glass::drawGlassPill (g, {4.0f, 4.0f, 100.0f, 30.0f}, 8.0f, false, true);
+    glass::drawLitPill (g, {4.0f, 4.0f, 100.0f, 30.0f}, juce::Colour (0xffff4a2b), juce::Colour (0xffff7861), 8.0f,
                         true);
-    glass::drawLitPill (g, { 4.0f, 4.0f, 0.0f, 0.0f }, juce::Colour (0xffff4a2b), juce::Colour (0xffff7861), 8.0f,
-                        false);
+    glass::drawLitPill (g, {4.0f, 4.0f, 0.0f, 0.0f}, juce::Colour (0xffff4a2b), juce::Colour (0xffff7861), 8.0f, false);
 
     EXPECT_FLOAT_EQ (g.getCurrentFont().getHeight(), 31.0f);
     g.fillRect (0, 0, 1, 1);
@@ -96,7 +95,7 @@ TEST (GlassPills, PaintersLeaveTheGraphicsStateAsTheyFoundIt)
 
 TEST (GlassPills, ScopedOpacityLayerFadesOnlyWhenActive)
 {
-    for (const bool active : { false, true })
+    for (const bool active : {false, true})
     {
         SCOPED_TRACE (active);
         juce::Image image (juce::Image::ARGB, 8, 8, true);

@@ -17,16 +17,26 @@ TEST (GlassPalette, NamedColoursHaveTheirValues)
         juce::Colour colour;
         juce::uint32 argb;
     } cases[] = {
-        { "background", palette::background, 0xff050608 }, { "textFaint", palette::textFaint, 0xff4e555f },
-        { "ink", palette::ink, 0xff0b0d11 },               { "textOnAccent", palette::textOnAccent, 0xff0b0d11 },
-        { "rim", palette::rim, 0xff272c35 },               { "textMuted", palette::textMuted, 0xff79818c },
-        { "well", palette::well, 0xff0e1116 },             { "panelRaised", palette::panelRaised, 0xff1a1e25 },
-        { "frost", palette::frost, 0xffc6d6e4 },           { "field", palette::field, 0xff1b1f26 },
-        { "busAccent", palette::busAccent, 0xffffa033 },   { "cyan", palette::cyan, 0xff86d4f2 },
-        { "textBright", palette::textBright, 0xfff2f5f8 }, { "white", palette::white, 0xffffffff },
-        { "black", palette::black, 0xff000000 },           { "panel", palette::panel, 0xff14161c },
-        { "text", palette::text, 0xffc4cad3 },             { "channelAccent", palette::channelAccent, 0xffff6a3a },
-        { "glassTop", palette::glassTop, 0xff242933 },     { "transparent", palette::transparent, 0x00000000 },
+        {"background", palette::background, 0xff050608},
+        {"textFaint", palette::textFaint, 0xff4e555f},
+        {"ink", palette::ink, 0xff0b0d11},
+        {"textOnAccent", palette::textOnAccent, 0xff0b0d11},
+        {"rim", palette::rim, 0xff272c35},
+        {"textMuted", palette::textMuted, 0xff79818c},
+        {"well", palette::well, 0xff0e1116},
+        {"panelRaised", palette::panelRaised, 0xff1a1e25},
+        {"frost", palette::frost, 0xffc6d6e4},
+        {"field", palette::field, 0xff1b1f26},
+        {"busAccent", palette::busAccent, 0xffffa033},
+        {"cyan", palette::cyan, 0xff86d4f2},
+        {"textBright", palette::textBright, 0xfff2f5f8},
+        {"white", palette::white, 0xffffffff},
+        {"black", palette::black, 0xff000000},
+        {"panel", palette::panel, 0xff14161c},
+        {"text", palette::text, 0xffc4cad3},
+        {"channelAccent", palette::channelAccent, 0xffff6a3a},
+        {"glassTop", palette::glassTop, 0xff242933},
+        {"transparent", palette::transparent, 0x00000000},
     };
 
     for (const auto& c : cases)
@@ -48,26 +58,26 @@ TEST (GlassLookAndFeel, FreshLookAndFeelHasTheDefaultAccentAndColourIds)
         int id;
         juce::uint32 argb;
     } ids[] = {
-        { juce::ResizableWindow::backgroundColourId, 0xff050608 },
-        { juce::Label::textColourId, 0xffc4cad3 },
-        { juce::Label::textWhenEditingColourId, 0xfff2f5f8 },
-        { juce::Slider::textBoxBackgroundColourId, 0x00000000 },
-        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
-        { juce::Slider::textBoxTextColourId, 0xfff2f5f8 },
-        { juce::TextEditor::backgroundColourId, 0xff1b1f26 },
-        { juce::TextEditor::outlineColourId, 0x00000000 },
-        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
-        { juce::TextEditor::textColourId, 0xfff2f5f8 },
-        { juce::ComboBox::backgroundColourId, 0xff1b1f26 },
-        { juce::ComboBox::outlineColourId, 0x00000000 },
-        { juce::ComboBox::textColourId, 0xffc4cad3 },
-        { juce::ComboBox::arrowColourId, 0xff79818c },
-        { juce::PopupMenu::backgroundColourId, 0xff1b1f26 },
-        { juce::PopupMenu::textColourId, 0xffc4cad3 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xe6ff4a2b },
-        { juce::PopupMenu::highlightedTextColourId, 0xff0b0d11 },
-        { juce::TextEditor::highlightColourId, 0x59ff4a2b },
-        { juce::CaretComponent::caretColourId, 0xffff4a2b },
+        {juce::ResizableWindow::backgroundColourId, 0xff050608},
+        {juce::Label::textColourId, 0xffc4cad3},
+        {juce::Label::textWhenEditingColourId, 0xfff2f5f8},
+        {juce::Slider::textBoxBackgroundColourId, 0x00000000},
+        {juce::Slider::textBoxOutlineColourId, 0x00000000},
+        {juce::Slider::textBoxTextColourId, 0xfff2f5f8},
+        {juce::TextEditor::backgroundColourId, 0xff1b1f26},
+        {juce::TextEditor::outlineColourId, 0x00000000},
+        {juce::TextEditor::focusedOutlineColourId, 0x00000000},
+        {juce::TextEditor::textColourId, 0xfff2f5f8},
+        {juce::ComboBox::backgroundColourId, 0xff1b1f26},
+        {juce::ComboBox::outlineColourId, 0x00000000},
+        {juce::ComboBox::textColourId, 0xffc4cad3},
+        {juce::ComboBox::arrowColourId, 0xff79818c},
+        {juce::PopupMenu::backgroundColourId, 0xff1b1f26},
+        {juce::PopupMenu::textColourId, 0xffc4cad3},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xe6ff4a2b},
+        {juce::PopupMenu::highlightedTextColourId, 0xff0b0d11},
+        {juce::TextEditor::highlightColourId, 0x59ff4a2b},
+        {juce::CaretComponent::caretColourId, 0xffff4a2b},
     };
 
     for (const auto& c : ids)
@@ -123,7 +133,7 @@ TEST (GlassLookAndFeel, SliderValueLabelsUseTheBoldValueFont)
 {
     glass::GlassLookAndFeel laf;
 
-    for (const bool tight : { false, true })
+    for (const bool tight : {false, true})
     {
         SCOPED_TRACE (tight ? "tight" : "normal");
         juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
@@ -155,15 +165,15 @@ TEST (GlassKnobCache, ImageSizeFollowsRequestedSizeAndScale)
 {
     glass::GlassLookAndFeel laf;
 
-    EXPECT_EQ (glass::GlassLookAndFeel::knobCanvasSide (4), 14);   // drawn at the minimum diameter 8
-    EXPECT_EQ (glass::GlassLookAndFeel::knobCanvasSide (40), 64);  // 40 + 2 * 12
+    EXPECT_EQ (glass::GlassLookAndFeel::knobCanvasSide (4), 14);  // drawn at the minimum diameter 8
+    EXPECT_EQ (glass::GlassLookAndFeel::knobCanvasSide (40), 64); // 40 + 2 * 12
 
     const struct
     {
         int size;
         float scale;
         int pixels;
-    } cases[] = { { 4, 1.0f, 14 }, { 40, 1.0f, 64 }, { 40, 2.0f, 128 }, { 21, 1.5f, 53 } };
+    } cases[] = {{4, 1.0f, 14}, {40, 1.0f, 64}, {40, 2.0f, 128}, {21, 1.5f, 53}};
 
     for (const auto& c : cases)
     {
@@ -243,7 +253,7 @@ TEST (GlassKnobCache, KnobBodyIsAnOpaqueDiscOnAShadow)
 
     const auto centre = image.getPixelAt (32, 32);
     EXPECT_EQ (centre.getAlpha(), 255);
-    EXPECT_LT (centre.getBrightness(), 0.25f);  // dark glass
+    EXPECT_LT (centre.getBrightness(), 0.25f); // dark glass
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
 }
 
@@ -274,7 +284,7 @@ TEST (GlassLookAndFeelPainting, ToggledButtonIsLitAndDisabledOneIsFaded)
 
     button.setEnabled (false);
     const auto faded = snapshot (button).getPixelAt (20, 14);
-    EXPECT_GT (faded.getRed(), faded.getBlue());  // still lit ...
+    EXPECT_GT (faded.getRed(), faded.getBlue());   // still lit ...
     EXPECT_NEAR (faded.getAlpha(), 0.38 * 255, 3); // ... at 0.38 opacity
 
     button.setLookAndFeel (nullptr);
@@ -284,7 +294,7 @@ TEST (GlassLookAndFeelPainting, TinyButtonsAndSlidersDrawWithoutFailing)
 {
     glass::GlassLookAndFeel laf;
 
-    for (const int height : { 0, 1, 4 })
+    for (const int height : {0, 1, 4})
     {
         SCOPED_TRACE (height);
         juce::TextButton button ("x");
@@ -315,8 +325,8 @@ TEST (GlassLookAndFeelPainting, LinearFillRunsFromTheTrackStartToTheValue)
         int width, height;
         juce::Point<int> filled, empty;
     } cases[] = {
-        { "horizontal: filled left of the thumb", juce::Slider::LinearHorizontal, 200, 24, { 30, 12 }, { 170, 12 } },
-        { "vertical: filled below the thumb", juce::Slider::LinearVertical, 24, 200, { 12, 170 }, { 12, 30 } },
+        {"horizontal: filled left of the thumb", juce::Slider::LinearHorizontal, 200, 24, {30, 12}, {170, 12}},
+        {"vertical: filled below the thumb", juce::Slider::LinearVertical, 24, 200, {12, 170}, {12, 30}},
     };
 
     for (const auto& c : cases)
@@ -342,7 +352,8 @@ TEST (GlassLookAndFeelPainting, RotaryValueArcIsAccentAndComboBoxIsAGlassPill)
     juce::Slider rotary (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     rotary.setLookAndFeel (&laf);
     rotary.setRange (0.0, 1.0);
-    rotary.setRotaryParameters (juce::MathConstants<float>::twoPi - 2.4f, juce::MathConstants<float>::twoPi + 2.4f, true);
+    rotary.setRotaryParameters (juce::MathConstants<float>::twoPi - 2.4f, juce::MathConstants<float>::twoPi + 2.4f,
+                                true);
     rotary.setValue (1.0);
     rotary.setSize (100, 100);
 

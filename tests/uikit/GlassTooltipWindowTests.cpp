@@ -29,7 +29,7 @@ std::vector<RunInfo> runsOf (const juce::TextLayout& layout)
     std::vector<RunInfo> runs;
     for (const auto& line : layout)
         for (const auto* run : line.runs)
-            runs.push_back ({ run->glyphs.size(), run->font.isBold(), run->colour });
+            runs.push_back ({run->glyphs.size(), run->font.isBold(), run->colour});
     return runs;
 }
 
@@ -58,13 +58,13 @@ TEST (GlassTooltip, TitleOnlyWhenTheSeparatorStartsAtOneToFortySeven)
         juce::String text;
         bool boldTitle;
     } cases[] = {
-        { "at 0", dash.trimStart(), false },  // "— rest" has no blank before the dash
-        { "at 0 with blank", dash, false },
-        { "at 1", "A" + dash, true },
-        { "at 47", juce::String::repeatedString ("x", 47) + dash, true },
-        { "at 48", juce::String::repeatedString ("x", 48) + dash, false },
-        { "none", "Plain tip - with a hyphen", false },
-        { "hyphen and dash", withDash ("Cut - off \xe2\x80\x94 rest"), true },
+        {"at 0", dash.trimStart(), false}, // "— rest" has no blank before the dash
+        {"at 0 with blank", dash, false},
+        {"at 1", "A" + dash, true},
+        {"at 47", juce::String::repeatedString ("x", 47) + dash, true},
+        {"at 48", juce::String::repeatedString ("x", 48) + dash, false},
+        {"none", "Plain tip - with a hyphen", false},
+        {"hyphen and dash", withDash ("Cut - off \xe2\x80\x94 rest"), true},
     };
 
     for (const auto& c : cases)
@@ -81,7 +81,8 @@ TEST (GlassTooltip, TitleOnlyWhenTheSeparatorStartsAtOneToFortySeven)
 
 TEST (GlassTooltip, LongTipWrapsAtTheMaximumWidth)
 {
-    const auto tip = withDash ("WIDTH \xe2\x80\x94 ") + juce::String::repeatedString ("widens the side above the floor ", 12);
+    const auto tip =
+        withDash ("WIDTH \xe2\x80\x94 ") + juce::String::repeatedString ("widens the side above the floor ", 12);
     const auto layout = layoutTooltip (tip, GlassTooltipLookAndFeel::maxTextWidth);
 
     EXPECT_GT (layout.getNumLines(), 3);
@@ -94,8 +95,8 @@ TEST (GlassTooltip, BoundsOpenAwayFromTheNearestEdges)
     GlassTooltipLookAndFeel laf;
     const juce::Rectangle<int> area (0, 0, 800, 600);
     const auto layout = layoutTooltip (muteTip, 316.0f);
-    const auto w = (int) std::ceil (layout.getWidth()) + 24;
-    const auto h = (int) std::ceil (layout.getHeight()) + 18;
+    const auto w = (int)std::ceil (layout.getWidth()) + 24;
+    const auto h = (int)std::ceil (layout.getHeight()) + 18;
 
     const juce::Rectangle<int> strip (0, 0, 800, 60);
     ASSERT_LT (h, 60);
@@ -107,11 +108,11 @@ TEST (GlassTooltip, BoundsOpenAwayFromTheNearestEdges)
         juce::Point<int> mouse;
         juce::Rectangle<int> expected;
     } cases[] = {
-        { "top left", area, { 100, 100 }, { 118, 122, w, h } },
-        { "bottom right", area, { 700, 550 }, { 700 - w - 12, 550 - h - 8, w, h } },
-        { "right edge, top", area, { 790, 5 }, { 790 - w - 12, 27, w, h } },
-        { "pushed up from the bottom", strip, { 10, 29 }, { 28, 60 - h, w, h } },
-        { "pushed down from the top", strip, { 10, 31 }, { 28, juce::jmax (0, 31 - h - 8), w, h } },
+        {"top left", area, {100, 100}, {118, 122, w, h}},
+        {"bottom right", area, {700, 550}, {700 - w - 12, 550 - h - 8, w, h}},
+        {"right edge, top", area, {790, 5}, {790 - w - 12, 27, w, h}},
+        {"pushed up from the bottom", strip, {10, 29}, {28, 60 - h, w, h}},
+        {"pushed down from the top", strip, {10, 31}, {28, juce::jmax (0, 31 - h - 8), w, h}},
     };
 
     for (const auto& c : cases)
@@ -122,7 +123,7 @@ TEST (GlassTooltip, BoundsOpenAwayFromTheNearestEdges)
 
     // Larger than the area: placed at its corner and cut to its size.
     const juce::Rectangle<int> small (50, 40, 120, 30);
-    EXPECT_EQ (laf.getTooltipBounds (muteTip, { 60, 45 }, small), small);
+    EXPECT_EQ (laf.getTooltipBounds (muteTip, {60, 45}, small), small);
 }
 
 TEST (GlassTooltip, CardIsDrawnWithTransparentCorners)

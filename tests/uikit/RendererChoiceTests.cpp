@@ -1,5 +1,6 @@
 #include "uikit/ui/RendererChoice.h"
 
+#include "tests/uikit/TestXServer.h"
 #include "tests/uikit/UiKitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,19 @@ TEST (RendererChoice, NativeOnlyWhenEnabledAndNotForcedToSoftware)
         Text enable, force;
         bool native;
     } cases[] = {
-        { std::nullopt, std::nullopt, false }, { "", "", false },          { "0", std::nullopt, false },
-        { "1", std::nullopt, true },           { "1", "", true },          { "1", "0", true },
-        { "1", "1", false },                   { "2abc", std::nullopt, true }, { "abc", std::nullopt, false },
-        { " 3", "no", true },                  { "-1", "0", true },        { std::nullopt, "1", false },
-        { "1", "-2", false },
+        {std::nullopt, std::nullopt, false},
+        {"", "", false},
+        {"0", std::nullopt, false},
+        {"1", std::nullopt, true},
+        {"1", "", true},
+        {"1", "0", true},
+        {"1", "1", false},
+        {"2abc", std::nullopt, true},
+        {"abc", std::nullopt, false},
+        {" 3", "no", true},
+        {"-1", "0", true},
+        {std::nullopt, "1", false},
+        {"1", "-2", false},
     };
 
     for (const auto& c : cases)
@@ -47,10 +56,10 @@ TEST (RendererChoice, ReadsBothVariablesFromTheEnvironment)
 
 TEST (RendererChoice, PicksTheEngineByName)
 {
-    const juce::StringArray linux { "Software Renderer" };
-    const juce::StringArray windows { "Software Renderer", "Direct2D" };
-    const juce::StringArray mac { "CoreGraphics Renderer", "Software Renderer" };
-    const juce::StringArray both { "CoreGraphics Renderer", "Direct2D", "Software Renderer" };
+    const juce::StringArray linux{"Software Renderer"};
+    const juce::StringArray windows{"Software Renderer", "Direct2D"};
+    const juce::StringArray mac{"CoreGraphics Renderer", "Software Renderer"};
+    const juce::StringArray both{"CoreGraphics Renderer", "Direct2D", "Software Renderer"};
 
     const struct
     {
@@ -59,11 +68,15 @@ TEST (RendererChoice, PicksTheEngineByName)
         bool native;
         int expected;
     } cases[] = {
-        { "linux, native asked", linux, true, -1 },  { "linux, software", linux, false, 0 },
-        { "windows, native", windows, true, 1 },     { "windows, software", windows, false, 0 },
-        { "mac, native", mac, true, 0 },             { "mac, software", mac, false, 1 },
-        { "Direct2D first", both, true, 1 },         { "nothing offered", {}, false, -1 },
-        { "nothing offered, native", {}, true, -1 },
+        {"linux, native asked", linux, true, -1},
+        {"linux, software", linux, false, 0},
+        {"windows, native", windows, true, 1},
+        {"windows, software", windows, false, 0},
+        {"mac, native", mac, true, 0},
+        {"mac, software", mac, false, 1},
+        {"Direct2D first", both, true, 1},
+        {"nothing offered", {}, false, -1},
+        {"nothing offered, native", {}, true, -1},
     };
 
     for (const auto& c : cases)
@@ -84,37 +97,23 @@ TEST (RendererChoice, WaitsForAPeer)
 // A real window needs a display: the case below runs in a child process on an Xvfb of its own.
 TEST (RendererChoiceWindow, ChoosesOnceWhenTheWindowHasAPeer)
 {
-   #if JUCE_LINUX
-    const juce::File xvfb ("/usr/bin/Xvfb");
-    if (! xvfb.existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    // -displayfd lets the server pick a free display number and tell it on its standard output.
-    struct Server
-    {
-        juce::ChildProcess process;
-        ~Server() { process.kill(); }  // by its process id
-    } server;
-    ASSERT_TRUE (server.process.start (juce::StringArray { xvfb.getFullPathName(), "-displayfd", "1", "-nolisten",
-                                                           "tcp", "-screen", "0", "640x480x24" },
-                                       juce::ChildProcess::wantStdOut));
-    juce::String display;
-    for (char c = 0; server.process.readProcessOutput (&c, 1) == 1 && c != '\n';)
-        display << c;
-    ASSERT_TRUE (display.containsOnly ("0123456789") && display.isNotEmpty()) << display;
+#if JUCE_LINUX
+    loom7::test::TestXServer server;
+    if (!server.start())
+        GTEST_SKIP() << "no Xvfb could be started";
 
     juce::String output;
     int exitCode = -1;
     {
-        const loom7::test::ScopedEnvironment env ("DISPLAY", (":" + display).toStdString());
+        const loom7::test::ScopedEnvironment env ("DISPLAY", server.display());
         exitCode = loom7::test::runHelperCase ("RendererChoiceWindow.DISABLED_OnARealWindow", output);
     }
 
     EXPECT_EQ (exitCode, 0) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-   #else
+#else
     GTEST_SKIP() << "the window case runs on Linux only";
-   #endif
+#endif
 }
 
 TEST (RendererChoiceWindow, DISABLED_OnARealWindow)

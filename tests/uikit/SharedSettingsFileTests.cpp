@@ -39,12 +39,22 @@ TEST_F (SharedSettingsFileTest, MissingEmptyOrUnreadableFileReadsAsDefaults)
         const char* name;
         std::function<void (const juce::File&)> prepare;
     } cases[] = {
-        { "missing folder", [] (const juce::File&) {} },
-        { "missing file", [] (const juce::File& f) { f.getParentDirectory().createDirectory(); } },
-        { "empty file", [] (const juce::File& f) { f.create(); } },
-        { "not XML", [] (const juce::File& f) { f.create(); f.replaceWithText ("showTooltips=0\n\x01\x02"); } },
-        { "other XML", [] (const juce::File& f) { f.create(); f.replaceWithText ("<OTHER><VALUE name=\"showTooltips\" val=\"0\"/></OTHER>"); } },
-        { "a folder", [] (const juce::File& f) { f.createDirectory(); } },
+        {"missing folder", [] (const juce::File&) {}},
+        {"missing file", [] (const juce::File& f) { f.getParentDirectory().createDirectory(); }},
+        {"empty file", [] (const juce::File& f) { f.create(); }},
+        {"not XML",
+         [] (const juce::File& f)
+         {
+             f.create();
+             f.replaceWithText ("showTooltips=0\n\x01\x02");
+         }},
+        {"other XML",
+         [] (const juce::File& f)
+         {
+             f.create();
+             f.replaceWithText ("<OTHER><VALUE name=\"showTooltips\" val=\"0\"/></OTHER>");
+         }},
+        {"a folder", [] (const juce::File& f) { f.createDirectory(); }},
     };
 
     for (const auto& c : cases)
@@ -65,7 +75,7 @@ TEST_F (SharedSettingsFileTest, WritesAreOnDiskAtOnceAsJuceXml)
 {
     SharedSettingsFile settings (settingsFile());
     ASSERT_TRUE (settings.setValue ("showTooltips", false));
-    ASSERT_TRUE (settings.setValue ("checkedAt", (juce::int64) 1765000000123));
+    ASSERT_TRUE (settings.setValue ("checkedAt", (juce::int64)1765000000123));
 
     auto xml = juce::parseXML (settingsFile());
     ASSERT_NE (xml, nullptr);
@@ -135,20 +145,22 @@ TEST_F (SharedSettingsFileTest, AWriterWaitsForTheLockAndThenSeesTheHoldersChang
 {
     SharedSettingsFile ours (settingsFile());
     SharedSettingsFile theirs (settingsFile());
-    std::atomic<bool> theirsDone { false };
+    std::atomic<bool> theirsDone{false};
     std::thread other;
 
-    ASSERT_TRUE (ours.update ([&] (juce::PropertySet& set)
-                              {
-                                  other = std::thread ([&]
-                                                       {
-                                                           theirs.setValue ("checkForUpdates", false);
-                                                           theirsDone = true;
-                                                       });
-                                  std::this_thread::sleep_for (std::chrono::milliseconds (150));
-                                  EXPECT_FALSE (theirsDone.load());
-                                  set.setValue ("showTooltips", false);
-                              }));
+    ASSERT_TRUE (ours.update (
+        [&] (juce::PropertySet& set)
+        {
+            other = std::thread (
+                [&]
+                {
+                    theirs.setValue ("checkForUpdates", false);
+                    theirsDone = true;
+                });
+            std::this_thread::sleep_for (std::chrono::milliseconds (150));
+            EXPECT_FALSE (theirsDone.load());
+            set.setValue ("showTooltips", false);
+        }));
     other.join();
 
     EXPECT_TRUE (theirsDone.load());
@@ -165,7 +177,7 @@ TEST_F (SharedSettingsFileTest, AWriteThatCannotLockChangesNothing)
     ASSERT_TRUE (elsewhere.lock (0));
 
     EXPECT_FALSE (settings.setValue ("showTooltips", false));
-    EXPECT_TRUE (settings.getBoolValue ("showTooltips", false));  // the last copy read
+    EXPECT_TRUE (settings.getBoolValue ("showTooltips", false)); // the last copy read
 
     elsewhere.unlock();
     EXPECT_EQ (onDisk ("showTooltips"), "1");
@@ -175,7 +187,7 @@ TEST_F (SharedSettingsFileTest, AWriteThatCannotLockChangesNothing)
 
 TEST_F (SharedSettingsFileTest, AWriteThatCannotBeSavedChangesNothing)
 {
-    settingsFile().createDirectory();  // a folder where the file should be
+    settingsFile().createDirectory(); // a folder where the file should be
     SharedSettingsFile settings (settingsFile());
 
     EXPECT_FALSE (settings.setValue ("showTooltips", false));
@@ -187,12 +199,13 @@ TEST_F (SharedSettingsFileTest, UpdateChangesSeveralKeysAsOneStepAndPrefixReadsT
 {
     SharedSettingsFile settings (settingsFile());
     ASSERT_TRUE (settings.setValue ("showTooltips", false));
-    ASSERT_TRUE (settings.update ([] (juce::PropertySet& set)
-                                  {
-                                      set.setValue (SharedSettingsFile::updatesKey ("Vlk1", "latestVersion"), "1.4.0");
-                                      set.setValue (SharedSettingsFile::updatesKey ("Vlk1", "checkedAt"), 42);
-                                      set.setValue (SharedSettingsFile::updatesKey ("Xyz9", "checkedAt"), 7);
-                                  }));
+    ASSERT_TRUE (settings.update (
+        [] (juce::PropertySet& set)
+        {
+            set.setValue (SharedSettingsFile::updatesKey ("Vlk1", "latestVersion"), "1.4.0");
+            set.setValue (SharedSettingsFile::updatesKey ("Vlk1", "checkedAt"), 42);
+            set.setValue (SharedSettingsFile::updatesKey ("Xyz9", "checkedAt"), 7);
+        }));
 
     const auto values = settings.getValuesWithPrefix ("updates.Vlk1.");
     EXPECT_EQ (values.size(), 2);
@@ -211,14 +224,13 @@ TEST_F (SharedSettingsFileTest, OneSharedObjectWhileHeldAndAFreshOneAfterTheLast
 {
     const loom7::test::ScopedEnvironment config ("XDG_CONFIG_HOME", scratch.get().getFullPathName().toStdString());
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     EXPECT_EQ (SharedSettingsFile::getDefaultFile(), settingsFile());
     {
         const loom7::test::ScopedEnvironment relative ("XDG_CONFIG_HOME", std::string ("relative/dir"));
-        EXPECT_EQ (SharedSettingsFile::getDefaultFile(),
-                   juce::File ("~/.config/Palven Audio/PalvenUI.settings"));
+        EXPECT_EQ (SharedSettingsFile::getDefaultFile(), juce::File ("~/.config/Palven Audio/PalvenUI.settings"));
     }
-   #endif
+#endif
 
     std::weak_ptr<SharedSettingsFile> watcher;
     {
@@ -243,15 +255,16 @@ TEST_F (SharedSettingsFileTest, GetFromManyThreadsHandsOutOneObject)
 
     auto held = SharedSettingsFile::get();
     std::vector<std::thread> threads;
-    std::atomic<int> same { 0 };
+    std::atomic<int> same{0};
 
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back ([&]
-                              {
-                                  for (int j = 0; j < 200; ++j)
-                                      if (SharedSettingsFile::get() == held)
-                                          ++same;
-                              });
+        threads.emplace_back (
+            [&]
+            {
+                for (int j = 0; j < 200; ++j)
+                    if (SharedSettingsFile::get() == held)
+                        ++same;
+            });
 
     for (auto& t : threads)
         t.join();

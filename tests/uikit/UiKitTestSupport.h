@@ -52,24 +52,19 @@ public:
 private:
     void assign (const std::optional<std::string>& value)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
-       #else
+#else
         if (value.has_value())
             ::setenv (name.c_str(), value->c_str(), 1);
         else
             ::unsetenv (name.c_str());
-       #endif
+#endif
     }
 
     std::string name;
     std::optional<std::string> previous;
 };
-
-/** A bare X server without a window manager lacks atoms such as WM_PROTOCOLS that JUCE sets on a new
-    window, and Xlib's default handler ends the process on that error; hosts install a handler of their
-    own, and so does a test that opens a window. Does nothing off Linux. */
-void tolerateXErrors();
 
 inline juce::Colour pixelAt (const juce::Image& image, int x, int y)
 {
@@ -83,18 +78,18 @@ inline int runHelperCase (const juce::String& testName, juce::String& output)
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     juce::ChildProcess child;
 
-    if (! child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + testName,
-                                           "--gtest_also_run_disabled_tests" }))
+    if (!child.start (
+            juce::StringArray{self.getFullPathName(), "--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"}))
         return -1;
 
     output = child.readAllProcessOutput();
 
-    if (! child.waitForProcessToFinish (60000))
+    if (!child.waitForProcessToFinish (60000))
     {
         child.kill();
         return -1;
     }
 
-    return (int) child.getExitCode();
+    return (int)child.getExitCode();
 }
 } // namespace loom7::test

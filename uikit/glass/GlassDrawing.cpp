@@ -8,7 +8,7 @@ namespace
 {
 juce::Colour alpha (juce::Colour colour, int alphaByte)
 {
-    return colour.withAlpha ((juce::uint8) alphaByte);
+    return colour.withAlpha ((juce::uint8)alphaByte);
 }
 
 void fillVertical (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
@@ -36,8 +36,8 @@ float sliderValueFontHeight (const juce::Slider& slider)
     return static_cast<bool> (slider.getProperties()["l7TightValue"]) ? 10.5f : 13.5f;
 }
 
-ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::String& value,
-                                  const juce::String& unit, float scale)
+ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::String& value, const juce::String& unit,
+                                  float scale)
 {
     const auto s = juce::jmax (scale, 0.05f);
     const auto valueFont = makeFont (52.0f * s, false);
@@ -74,15 +74,14 @@ void drawValueReadout (juce::Graphics& g, juce::Rectangle<float> area, const juc
     }
 }
 
-void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted,
-                    bool down)
+void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted, bool down)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto r = juce::jmin (h / 2.0f, cornerRadius);
 
     juce::Graphics::ScopedSaveState saved (g);
 
-    if (! down)
+    if (!down)
     {
         g.setColour (alpha (palette::black, 0x42));
         g.fillRoundedRectangle (x, y + 1.1f, w, h, r);
@@ -90,8 +89,8 @@ void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float corner
         g.fillRoundedRectangle (x - 0.6f, y + 1.4f, w + 1.2f, h + 1.2f, r + 0.6f);
     }
 
-    const auto top = down ? palette::field.darker (0.1f)
-                          : (highlighted ? palette::glassTop.brighter (0.07f) : palette::glassTop);
+    const auto top =
+        down ? palette::field.darker (0.1f) : (highlighted ? palette::glassTop.brighter (0.07f) : palette::glassTop);
     const auto bottom = down ? palette::field.darker (0.02f) : palette::field.darker (0.1f);
     g.setGradientFill (juce::ColourGradient::vertical (top, y, bottom, y + h));
     g.fillRoundedRectangle (x, y, w, h, r);
@@ -102,8 +101,8 @@ void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float corner
 
         if (down)
         {
-            juce::ColourGradient shade (alpha (palette::black, 0x4c), 0.0f, y,
-                                        alpha (palette::black, 0), 0.0f, y + 0.45f * h, false);
+            juce::ColourGradient shade (alpha (palette::black, 0x4c), 0.0f, y, alpha (palette::black, 0), 0.0f,
+                                        y + 0.45f * h, false);
             shade.addColour (0.45, alpha (palette::black, 0x1f));
             g.setGradientFill (shade);
             g.fillRect (x, y, w, 0.45f * h);
@@ -116,7 +115,7 @@ void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float corner
             g.setColour (alpha (palette::white, highlighted ? 0x29 : 0x1c));
             g.fillRect (x + 1.0f, y + 0.8f, juce::jmax (0.0f, w - 2.0f), 1.0f);
 
-            fillVertical (g, { x, y, w, 0.38f * h }, alpha (palette::white, highlighted ? 0x12 : 0x0d),
+            fillVertical (g, {x, y, w, 0.38f * h}, alpha (palette::white, highlighted ? 0x12 : 0x0d),
                           alpha (palette::white, 0));
         }
     }
@@ -134,13 +133,13 @@ void drawLitPill (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour a
 
     juce::Graphics::ScopedSaveState saved (g);
 
-    if (! down)
+    if (!down)
     {
         g.setColour (alpha (palette::black, 0x38));
         g.fillRoundedRectangle (x, y + 1.1f, w, h, r);
     }
 
-    g.setColour (accent.withAlpha ((juce::uint8) 0x38));
+    g.setColour (accent.withAlpha ((juce::uint8)0x38));
     g.fillRoundedRectangle (x - 1.8f, y - 1.8f, juce::jmax (0.0f, w + 3.6f), juce::jmax (0.0f, h + 3.6f), r + 1.8f);
 
     const auto top = down ? softAccent.darker (0.08f) : softAccent.brighter (0.18f);
@@ -153,25 +152,24 @@ void drawLitPill (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour a
         g.reduceClipRegion (roundedBody (x, y, w, h, r));
 
         const auto glossHeight = juce::jmax (0.0f, 0.55f * h);
-        juce::ColourGradient gloss (alpha (palette::white, down ? 0x2e : 0x6b), 0.0f, y,
-                                    alpha (palette::white, 0), 0.0f, y + glossHeight, false);
+        juce::ColourGradient gloss (alpha (palette::white, down ? 0x2e : 0x6b), 0.0f, y, alpha (palette::white, 0),
+                                    0.0f, y + glossHeight, false);
         gloss.addColour (0.38, alpha (palette::white, down ? 0x1a : 0x38));
         g.setGradientFill (gloss);
         g.fillRect (x, y, w, glossHeight);
 
-        fillVertical (g, { x, y + h - 0.24f * h, w, 0.24f * h }, alpha (palette::white, 0),
-                      alpha (palette::white, 0x2e));
+        fillVertical (g, {x, y + h - 0.24f * h, w, 0.24f * h}, alpha (palette::white, 0), alpha (palette::white, 0x2e));
 
-        g.setColour (accent.darker (0.55f).withAlpha ((juce::uint8) 0x73));
+        g.setColour (accent.darker (0.55f).withAlpha ((juce::uint8)0x73));
         g.fillRect (x, y + h - 1.4f, w, 1.4f);
 
         if (down)
         {
             const auto shadeHeight = juce::jmax (0.0f, 0.48f * h);
             const auto deep = accent.darker (0.62f);
-            juce::ColourGradient shade (deep.withAlpha ((juce::uint8) 0x6b), 0.0f, y,
-                                        deep.withAlpha ((juce::uint8) 0), 0.0f, y + shadeHeight, false);
-            shade.addColour (0.45, deep.withAlpha ((juce::uint8) 0x29));
+            juce::ColourGradient shade (deep.withAlpha ((juce::uint8)0x6b), 0.0f, y, deep.withAlpha ((juce::uint8)0),
+                                        0.0f, y + shadeHeight, false);
+            shade.addColour (0.45, deep.withAlpha ((juce::uint8)0x29));
             g.setGradientFill (shade);
             g.fillRect (x, y, w, shadeHeight);
         }

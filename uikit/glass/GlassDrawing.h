@@ -24,16 +24,15 @@ struct ReadoutLayout
     float gap = 0.0f;
 };
 
-ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::String& value,
-                                  const juce::String& unit, float scale);
+ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::String& value, const juce::String& unit,
+                                  float scale);
 
 /** A large value with a small unit beside it, centred as one line in the area. */
 void drawValueReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value,
                        const juce::String& unit, juce::Colour colour, float scale);
 
 /** The neutral glass pill of buttons, combo boxes and chips. */
-void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted,
-                    bool down);
+void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted, bool down);
 
 /** The accent-lit pill of switched-on buttons. */
 void drawLitPill (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, juce::Colour softAccent,

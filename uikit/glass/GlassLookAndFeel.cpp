@@ -13,21 +13,20 @@ const juce::Slider* sliderParentOf (const juce::Label& label)
 
 juce::Colour alpha (juce::Colour colour, int alphaByte)
 {
-    return colour.withAlpha ((juce::uint8) alphaByte);
+    return colour.withAlpha ((juce::uint8)alphaByte);
 }
 
 juce::Point<float> polar (float cx, float cy, float radius, float angle)
 {
     // JUCE's angle convention: radians clockwise from twelve o'clock.
-    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+    return {cx + radius * std::sin (angle), cy - radius * std::cos (angle)};
 }
 
 void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, float thickness)
 {
     juce::Path arc;
     arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                             juce::PathStrokeType::rounded));
+    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 struct QuantisedAccent
@@ -39,17 +38,17 @@ QuantisedAccent quantise (juce::Colour accent)
 {
     float h = 0.0f, s = 0.0f, b = 0.0f;
     accent.getHSB (h, s, b);
-    return { std::round (h * 24.0f) / 24.0f, std::round (s * 16.0f) / 16.0f, std::round (b * 16.0f) / 16.0f };
+    return {std::round (h * 24.0f) / 24.0f, std::round (s * 16.0f) / 16.0f, std::round (b * 16.0f) / 16.0f};
 }
 
 juce::Image renderKnob (int sizePx, QuantisedAccent key, float scale)
 {
-    const auto diameter = (float) juce::jmax (sizePx, 8);
+    const auto diameter = (float)juce::jmax (sizePx, 8);
     const auto l = diameter / 2.0f;
     const auto m = std::ceil (0.3f * diameter);
     const auto side = diameter + 2.0f * m;
     const auto c = side / 2.0f;
-    const auto pixels = juce::jmax (1, (int) std::ceil (side * scale));
+    const auto pixels = juce::jmax (1, (int)std::ceil (side * scale));
 
     juce::Image image (juce::Image::ARGB, pixels, pixels, true, juce::NativeImageType());
     juce::Graphics g (image);
@@ -57,8 +56,8 @@ juce::Image renderKnob (int sizePx, QuantisedAccent key, float scale)
 
     {
         const auto radius = 0.9f * m + l;
-        juce::ColourGradient shadow (alpha (palette::black, 0x7a), c, c + 0.11f * l,
-                                     alpha (palette::black, 0), c + radius, c + 0.11f * l, true);
+        juce::ColourGradient shadow (alpha (palette::black, 0x7a), c, c + 0.11f * l, alpha (palette::black, 0),
+                                     c + radius, c + 0.11f * l, true);
         shadow.addColour (0.6, alpha (palette::black, 0x52));
         shadow.addColour (0.78, alpha (palette::black, 0x21));
         shadow.addColour (0.91, alpha (palette::black, 0x0a));
@@ -68,8 +67,8 @@ juce::Image renderKnob (int sizePx, QuantisedAccent key, float scale)
 
     const juce::Rectangle<float> body (m, m, diameter, diameter);
     {
-        juce::ColourGradient fill (palette::glassTop.brighter (0.1f), 0.0f, body.getY(),
-                                   palette::field.darker (0.16f), 0.0f, body.getBottom(), false);
+        juce::ColourGradient fill (palette::glassTop.brighter (0.1f), 0.0f, body.getY(), palette::field.darker (0.16f),
+                                   0.0f, body.getBottom(), false);
         fill.addColour (0.52, palette::glassTop.darker (0.03f));
         g.setGradientFill (fill);
         g.fillEllipse (body);
@@ -81,8 +80,8 @@ juce::Image renderKnob (int sizePx, QuantisedAccent key, float scale)
         bodyPath.addEllipse (body);
         g.reduceClipRegion (bodyPath);
         const auto sheenHeight = juce::jmax (0.0f, 0.42f * diameter);
-        g.setGradientFill (juce::ColourGradient::vertical (alpha (palette::white, 0x11), m,
-                                                           alpha (palette::white, 0), m + sheenHeight));
+        g.setGradientFill (juce::ColourGradient::vertical (alpha (palette::white, 0x11), m, alpha (palette::white, 0),
+                                                           m + sheenHeight));
         g.fillRect (m, m, diameter, sheenHeight);
     }
 
@@ -102,7 +101,7 @@ juce::Image renderKnob (int sizePx, QuantisedAccent key, float scale)
         float halfAngle, thickness;
         int alphaByte;
     };
-    for (const auto glint : { Glint { 1.45f, 1.6f, 0x1f }, Glint { 1.15f, 1.3f, 0x4d }, Glint { 0.8f, 1.0f, 0x99 } })
+    for (const auto glint : {Glint{1.45f, 1.6f, 0x1f}, Glint{1.15f, 1.3f, 0x4d}, Glint{0.8f, 1.0f, 0x99}})
     {
         g.setColour (alpha (tint, glint.alphaByte));
         strokeArc (g, c, c, l - 1.0f, -glint.halfAngle, glint.halfAngle, glint.thickness);
@@ -145,9 +144,9 @@ void GlassLookAndFeel::setAccentColours (juce::Colour newAccent, juce::Colour ne
     accent = newAccent;
     accentSoft = newAccentSoft;
 
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, accent.withAlpha ((juce::uint8) 0xe6));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, accent.withAlpha ((juce::uint8)0xe6));
     setColour (juce::PopupMenu::highlightedTextColourId, palette::textOnAccent);
-    setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59));
+    setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8)0x59));
     setColour (juce::CaretComponent::caretColourId, accent);
 }
 
@@ -160,7 +159,7 @@ juce::uint32 GlassLookAndFeel::knobColourKey (juce::Colour accentColour)
 int GlassLookAndFeel::knobCanvasSide (int sizePx)
 {
     const auto diameter = juce::jmax (sizePx, 8);
-    return diameter + 2 * (int) std::ceil (0.3f * (float) diameter);
+    return diameter + 2 * (int)std::ceil (0.3f * (float)diameter);
 }
 
 juce::Image GlassLookAndFeel::getCachedKnobImage (int sizePx, float scale)
@@ -182,14 +181,14 @@ juce::Image GlassLookAndFeel::getCachedKnobImage (int sizePx, float scale)
         }
     }
 
-    if (! sizeFound)
+    if (!sizeFound)
         for (auto& entry : knobCache)
             if (entry.lastUse < candidate->lastUse)
                 candidate = &entry;
 
     // An entry taken for its age holds another size: it is never a hit, whatever its colour and scale.
-    if (sizeFound && candidate->colourKey == key && juce::approximatelyEqual (candidate->scale, scale)
-        && candidate->image.isValid())
+    if (sizeFound && candidate->colourKey == key && juce::approximatelyEqual (candidate->scale, scale) &&
+        candidate->image.isValid())
     {
         candidate->lastUse = ++knobUseCounter;
         return candidate->image;
@@ -211,24 +210,24 @@ float GlassLookAndFeel::displayScaleOf (juce::Graphics& g)
 void GlassLookAndFeel::drawKnobImage (juce::Graphics& g, const juce::Image& image, float scale,
                                       juce::Point<float> centre)
 {
-    const auto w = (float) image.getWidth() / scale;
-    const auto h = (float) image.getHeight() / scale;
+    const auto w = (float)image.getWidth() / scale;
+    const auto h = (float)image.getHeight() / scale;
     g.drawImage (image, juce::Rectangle<float> (w, h).withCentre (centre), juce::RectanglePlacement::stretchToFit);
 }
 
 void GlassLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                              bool mouseOver, bool down)
 {
-    ScopedOpacityLayer layer (g, ! button.isEnabled(), disabledOpacity);
+    ScopedOpacityLayer layer (g, !button.isEnabled(), disabledOpacity);
 
-    const auto w = juce::jmax (0.0f, (float) button.getWidth() - 4.0f);
-    const auto h = juce::jmax (0.0f, (float) button.getHeight() - 4.0f);
+    const auto w = juce::jmax (0.0f, (float)button.getWidth() - 4.0f);
+    const auto h = juce::jmax (0.0f, (float)button.getHeight() - 4.0f);
 
     if (button.getToggleState())
-        drawLitPill (g, { 2.6f, 2.6f, juce::jmax (0.0f, w - 1.2f), juce::jmax (0.0f, h - 1.2f) }, accent, accentSoft,
+        drawLitPill (g, {2.6f, 2.6f, juce::jmax (0.0f, w - 1.2f), juce::jmax (0.0f, h - 1.2f)}, accent, accentSoft,
                      h / 2.0f, down);
     else
-        drawGlassPill (g, { 2.0f, 2.0f, w, h }, h / 2.0f, mouseOver, down);
+        drawGlassPill (g, {2.0f, 2.0f, w, h}, h / 2.0f, mouseOver, down);
 
     if (button.hasKeyboardFocus (false))
     {
@@ -240,7 +239,7 @@ void GlassLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
 
 void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool mouseOver, bool)
 {
-    ScopedOpacityLayer layer (g, ! button.isEnabled(), disabledOpacity);
+    ScopedOpacityLayer layer (g, !button.isEnabled(), disabledOpacity);
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
     const auto textWidth = juce::jmax (0, button.getWidth() - 8);
@@ -248,7 +247,7 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 
     if (button.getToggleState())
     {
-        g.setColour (accent.darker (0.55f).withAlpha ((juce::uint8) 0x8c));
+        g.setColour (accent.darker (0.55f).withAlpha ((juce::uint8)0x8c));
         g.drawFittedText (button.getButtonText(), 4, 1, textWidth, height, juce::Justification::centred, 1);
         g.setColour (palette::textOnAccent);
     }
@@ -263,8 +262,8 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                      juce::ComboBox& box)
 {
-    const auto w = juce::jmax (0.0f, (float) width - 1.6f);
-    const auto h = juce::jmax (0.0f, (float) height - 1.6f);
+    const auto w = juce::jmax (0.0f, (float)width - 1.6f);
+    const auto h = juce::jmax (0.0f, (float)height - 1.6f);
     const juce::Rectangle<float> pill (0.8f, 0.8f, w, h);
 
     drawGlassPill (g, pill, 8.0f, box.isMouseOver (false), isButtonDown);
@@ -298,7 +297,7 @@ void GlassLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (label.isBeingEdited())
         return;
 
-    const auto disabled = ! label.isEnabled() || ! slider->isEnabled();
+    const auto disabled = !label.isEnabled() || !slider->isEnabled();
     g.setColour (disabled ? alpha (palette::textBright, 0x66) : palette::textBright);
     g.setFont (makeFont (sliderValueFontHeight (*slider), true));
     g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1);
@@ -322,17 +321,17 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 {
     const auto horizontal = style == juce::Slider::LinearHorizontal;
 
-    if (! horizontal && style != juce::Slider::LinearVertical)
+    if (!horizontal && style != juce::Slider::LinearVertical)
     {
         juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
                                                 slider);
         return;
     }
 
-    ScopedOpacityLayer layer (g, ! slider.isEnabled(), disabledOpacity);
+    ScopedOpacityLayer layer (g, !slider.isEnabled(), disabledOpacity);
 
     constexpr float thickness = 5.0f;
-    const auto fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
+    const auto fx = (float)x, fy = (float)y, fw = (float)width, fh = (float)height;
     const auto length = juce::jmax (8.0f, (horizontal ? fw : fh) - 8.0f);
 
     // Track rectangle, and the fill running from the track's start (left, or bottom when vertical) to p.
@@ -341,13 +340,13 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 
     if (horizontal)
     {
-        track = { fx + (fw - length) / 2.0f, fy + (fh - thickness) / 2.0f, length, thickness };
+        track = {fx + (fw - length) / 2.0f, fy + (fh - thickness) / 2.0f, length, thickness};
         p = juce::jlimit (track.getX(), track.getRight(), sliderPos);
         fill = track.withRight (p);
     }
     else
     {
-        track = { fx + (fw - thickness) / 2.0f, fy + (fh - length) / 2.0f, thickness, length };
+        track = {fx + (fw - thickness) / 2.0f, fy + (fh - length) / 2.0f, thickness, length};
         p = juce::jlimit (track.getY(), track.getBottom(), sliderPos);
         fill = track.withTop (p);
     }
@@ -377,8 +376,8 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
     }
 
     const auto thumbSize = juce::jlimit (12, 20, (horizontal ? height : width) - 4);
-    const auto centre = horizontal ? juce::Point<float> (p, track.getCentreY())
-                                   : juce::Point<float> (track.getCentreX(), p);
+    const auto centre =
+        horizontal ? juce::Point<float> (p, track.getCentreY()) : juce::Point<float> (track.getCentreX(), p);
     const auto scale = displayScaleOf (g);
     drawKnobImage (g, getCachedKnobImage (thumbSize, scale), scale, centre);
 
@@ -388,7 +387,7 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
         g.drawRoundedRectangle (slider.getLocalBounds().toFloat().reduced (1.0f), 4.0f, 1.2f);
     }
 
-    const auto half = 0.21f * (float) thumbSize;
+    const auto half = 0.21f * (float)thumbSize;
     g.setColour (alpha (palette::textBright, 0xeb));
     if (horizontal)
         g.drawLine (centre.x, centre.y - half, centre.x, centre.y + half, 1.6f);
@@ -399,10 +398,10 @@ void GlassLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                          float startAngle, float endAngle, juce::Slider& slider)
 {
-    ScopedOpacityLayer layer (g, ! slider.isEnabled(), disabledOpacity);
+    ScopedOpacityLayer layer (g, !slider.isEnabled(), disabledOpacity);
 
-    const auto d = juce::jmin (juce::jmax (0.0f, (float) width - 12.0f), juce::jmax (0.0f, (float) height - 12.0f));
-    const auto square = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height)
+    const auto d = juce::jmin (juce::jmax (0.0f, (float)width - 12.0f), juce::jmax (0.0f, (float)height - 12.0f));
+    const auto square = juce::Rectangle<float> ((float)x, (float)y, (float)width, (float)height)
                             .reduced (6.0f)
                             .withSizeKeepingCentre (d, d);
     const auto cx = square.getCentreX(), cy = square.getCentreY();
@@ -411,7 +410,7 @@ void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const auto a = startAngle + position * (endAngle - startAngle);
 
     const auto scale = displayScaleOf (g);
-    drawKnobImage (g, getCachedKnobImage (juce::jmax (10, juce::roundToInt (2.0f * k)), scale), scale, { cx, cy });
+    drawKnobImage (g, getCachedKnobImage (juce::jmax (10, juce::roundToInt (2.0f * k)), scale), scale, {cx, cy});
 
     if (slider.hasKeyboardFocus (true))
     {
@@ -435,7 +434,7 @@ void GlassLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
         for (int i = 0; i <= 20; ++i)
         {
-            const auto angle = startAngle + (float) i * (endAngle - startAngle) / 20.0f;
+            const auto angle = startAngle + (float)i * (endAngle - startAngle) / 20.0f;
             g.setColour (alpha (palette::textFaint, i % 5 == 0 ? 0x8c : 0x52));
             g.drawLine (juce::Line<float> (polar (cx, cy, inner, angle), polar (cx, cy, outer, angle)), 1.0f);
         }

@@ -15,19 +15,19 @@ namespace loom7::glass
 /** One rendered knob body in the look and feel's cache. */
 struct KnobImageCacheEntry
 {
-    int sizePx = 0;                 // requested diameter in logical pixels
-    juce::uint32 colourKey = 0;     // the quantised accent it was drawn for (ARGB)
+    int sizePx = 0;             // requested diameter in logical pixels
+    juce::uint32 colourKey = 0; // the quantised accent it was drawn for (ARGB)
     juce::Image image;
-    float scale = 0.0f;             // display scale it was rendered at
-    std::int64_t lastUse = 0;       // the use counter at the last hit or render
+    float scale = 0.0f;       // display scale it was rendered at
+    std::int64_t lastUse = 0; // the use counter at the last hit or render
 };
 
 class GlassLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     static constexpr int knobCacheSize = 24;
-    static inline const juce::Colour defaultAccent { 0xffff4a2b };
-    static inline const juce::Colour defaultAccentSoft { 0xffff7861 };
+    static inline const juce::Colour defaultAccent{0xffff4a2b};
+    static inline const juce::Colour defaultAccentSoft{0xffff7861};
 
     GlassLookAndFeel();
     ~GlassLookAndFeel() override;
@@ -49,7 +49,7 @@ public:
     /** Logical side of the square canvas of a knob of this requested size (the body plus its shadow). */
     static int knobCanvasSide (int sizePx);
 
-    const KnobImageCacheEntry& getKnobCacheEntry (int index) const { return knobCache[(size_t) index]; }
+    const KnobImageCacheEntry& getKnobCacheEntry (int index) const { return knobCache[(size_t)index]; }
     std::int64_t getKnobUseCounter() const noexcept { return knobUseCounter; }
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -60,8 +60,8 @@ public:
 
     juce::Font getPopupMenuFont() override;
 
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
@@ -81,7 +81,7 @@ protected:
     static void drawKnobImage (juce::Graphics& g, const juce::Image& image, float scale, juce::Point<float> centre);
 
 private:
-    std::array<KnobImageCacheEntry, knobCacheSize> knobCache {};
+    std::array<KnobImageCacheEntry, knobCacheSize> knobCache{};
     std::int64_t knobUseCounter = 0;
 
     juce::Colour accent;

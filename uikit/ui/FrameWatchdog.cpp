@@ -9,7 +9,7 @@ double FrameWatchdog::nowSeconds()
 
 void FrameWatchdog::tick (double now)
 {
-    if (gate && ! gate())
+    if (gate && !gate())
     {
         armedSinceSeconds = -1.0;
         lastFrameSeconds = -1.0;
@@ -31,6 +31,6 @@ void FrameWatchdog::tick (double now)
     lastFrameSeconds = now;
 
     if (onFrame)
-        onFrame ((float) elapsedMs);
+        onFrame ((float)elapsedMs);
 }
 } // namespace loom7::ui

@@ -31,12 +31,12 @@ public:
     void timerCallback() override { tick (nowSeconds()); }
 
     std::function<void (float elapsedMs)> onFrame;
-    std::function<bool()> gate;         // whether frames are wanted at all (the editor: it is showing)
-    double staleSeconds = 0.25;         // vertical blanks older than this count as stopped
-    int rateHz = 30;                    // the timer rate; also the assumed rate of the first fallback frame
-    double lastVBlankSeconds = -1.0;    // -1: none yet
-    double armedSinceSeconds = -1.0;    // when the gate last opened
-    double lastFrameSeconds = -1.0;     // when the watchdog last delivered a frame
+    std::function<bool()> gate;      // whether frames are wanted at all (the editor: it is showing)
+    double staleSeconds = 0.25;      // vertical blanks older than this count as stopped
+    int rateHz = 30;                 // the timer rate; also the assumed rate of the first fallback frame
+    double lastVBlankSeconds = -1.0; // -1: none yet
+    double armedSinceSeconds = -1.0; // when the gate last opened
+    double lastFrameSeconds = -1.0;  // when the watchdog last delivered a frame
 
 private:
     JUCE_DECLARE_NON_COPYABLE (FrameWatchdog)

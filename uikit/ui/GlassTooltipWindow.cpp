@@ -38,13 +38,12 @@ juce::TextLayout layoutTooltip (const juce::String& text, float maxWidth)
     return layout;
 }
 
-juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText,
-                                                                juce::Point<int> screenPos,
+juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                                 juce::Rectangle<int> area)
 {
     const auto layout = layoutTooltip (tipText, maxTextWidth);
-    const auto w = (int) std::ceil (layout.getWidth()) + 24;
-    const auto h = (int) std::ceil (layout.getHeight()) + 18;
+    const auto w = (int)std::ceil (layout.getWidth()) + 24;
+    const auto h = (int)std::ceil (layout.getHeight()) + 18;
 
     auto x = screenPos.x > area.getCentreX() ? screenPos.x - w - 12 : screenPos.x + 18;
     auto y = screenPos.y > area.getCentreY() ? screenPos.y - h - 8 : screenPos.y + 22;
@@ -52,17 +51,17 @@ juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::Stri
     // Kept inside the area; a tip larger than the area starts at its edge and is cut to its size.
     x = juce::jmax (area.getX(), juce::jmin (x, area.getRight() - w));
     y = juce::jmax (area.getY(), juce::jmin (y, area.getBottom() - h));
-    return { x, y, juce::jmin (w, area.getWidth()), juce::jmin (h, area.getHeight()) };
+    return {x, y, juce::jmin (w, area.getWidth()), juce::jmin (h, area.getHeight())};
 }
 
 void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    const auto w = (float) juce::jmax (0, width - 1);
-    const auto h = (float) juce::jmax (0, height - 1);
+    const auto w = (float)juce::jmax (0, width - 1);
+    const auto h = (float)juce::jmax (0, height - 1);
     const juce::Rectangle<float> card (0.5f, 0.5f, w, h);
 
-    g.setGradientFill (juce::ColourGradient::vertical (palette::panel.brighter (0.05f).withAlpha ((juce::uint8) 0xfb),
-                                                       card.getY(), palette::ink.withAlpha ((juce::uint8) 0xfb),
+    g.setGradientFill (juce::ColourGradient::vertical (palette::panel.brighter (0.05f).withAlpha ((juce::uint8)0xfb),
+                                                       card.getY(), palette::ink.withAlpha ((juce::uint8)0xfb),
                                                        card.getBottom()));
     g.fillRoundedRectangle (card, 7.0f);
 
@@ -71,18 +70,17 @@ void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String
         juce::Path cardPath;
         cardPath.addRoundedRectangle (card, 7.0f);
         g.reduceClipRegion (cardPath);
-        g.setColour (palette::textBright.withAlpha ((juce::uint8) 0x0e));
+        g.setColour (palette::textBright.withAlpha ((juce::uint8)0x0e));
         g.fillRect (4.7f, 1.3f, w - 8.4f, 1.0f);
     }
 
     g.setColour (palette::rim);
     g.drawRoundedRectangle (card, 7.0f, 1.0f);
 
-    layoutTooltip (text, w - 24.0f).draw (g, { 12.0f, 9.0f, juce::jmax (0.0f, w - 24.0f), juce::jmax (0.0f, h - 18.0f) });
+    layoutTooltip (text, w - 24.0f).draw (g, {12.0f, 9.0f, juce::jmax (0.0f, w - 24.0f), juce::jmax (0.0f, h - 18.0f)});
 }
 
-GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs)
-    : juce::TooltipWindow (parent, delayMs)
+GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs) : juce::TooltipWindow (parent, delayMs)
 {
     // The card's rounded corners show what lies beneath.
     setOpaque (false);

@@ -30,7 +30,7 @@ int RendererChoice::chooseEngine (const juce::StringArray& offered, bool native)
 {
     if (native)
     {
-        for (const auto* name : { "Direct2D", "CoreGraphics Renderer" })
+        for (const auto* name : {"Direct2D", "CoreGraphics Renderer"})
             if (const auto index = offered.indexOf (name); index >= 0)
                 return index;
 

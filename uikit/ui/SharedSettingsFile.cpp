@@ -11,7 +11,7 @@ namespace
 // (thread-safely) before the first caller uses them.
 std::atomic<int>& sharedSpinLock()
 {
-    static std::atomic<int> lock { 0 };
+    static std::atomic<int> lock{0};
     return lock;
 }
 
@@ -82,20 +82,20 @@ juce::File SharedSettingsFile::getDefaultFile()
 {
     const auto options = makeOptions();
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto configHome = velk::platform::getEnvironmentVariable ("XDG_CONFIG_HOME").value_or (std::string());
     juce::File base;
 
     // The XDG rule: a relative or empty value is ignored.
-    if (! configHome.empty() && juce::File::isAbsolutePath (juce::String::fromUTF8 (configHome.c_str())))
+    if (!configHome.empty() && juce::File::isAbsolutePath (juce::String::fromUTF8 (configHome.c_str())))
         base = juce::File (juce::String::fromUTF8 (configHome.c_str()));
     else
         base = juce::File ("~/.config");
 
     return base.getChildFile (options.folderName).getChildFile (options.applicationName + options.filenameSuffix);
-   #else
+#else
     return options.getDefaultFile();
-   #endif
+#endif
 }
 
 juce::String SharedSettingsFile::updatesKey (const juce::String& productCode, const juce::String& key)
@@ -104,8 +104,7 @@ juce::String SharedSettingsFile::updatesKey (const juce::String& productCode, co
 }
 
 SharedSettingsFile::SharedSettingsFile (const juce::File& settingsFile, int timeoutMs)
-    : file (settingsFile),
-      lockTimeoutMs (timeoutMs),
+    : file (settingsFile), lockTimeoutMs (timeoutMs),
       fileLock ((settingsFile.getFullPathName() + ".lock").toStdString())
 {
     // Best effort: every later read re-reads the file under the lock anyway.
@@ -129,13 +128,13 @@ SharedSettingsFile::~SharedSettingsFile()
 bool SharedSettingsFile::lockAndReload()
 {
     // No folder yet: there is no file to read and nothing to lock; the defaults apply.
-    if (! file.getParentDirectory().isDirectory())
+    if (!file.getParentDirectory().isDirectory())
     {
         properties->getAllProperties().clear();
         return false;
     }
 
-    if (! fileLock.lock (lockTimeoutMs))
+    if (!fileLock.lock (lockTimeoutMs))
         return false;
 
     reloadLocked();
@@ -150,7 +149,7 @@ void SharedSettingsFile::reloadLocked()
     const auto previous = all;
     all.clear();
 
-    if (! properties->reload())
+    if (!properties->reload())
         all = previous;
 
     properties->setNeedsToBeSaved (false);
@@ -190,11 +189,12 @@ int SharedSettingsFile::getIntValue (const juce::String& key, int defaultValue)
 juce::int64 SharedSettingsFile::getInt64Value (const juce::String& key, juce::int64 defaultValue)
 {
     auto result = defaultValue;
-    read ([&] (const juce::PropertySet& set)
-          {
-              if (set.containsKey (key))
-                  result = set.getValue (key).getLargeIntValue();
-          });
+    read (
+        [&] (const juce::PropertySet& set)
+        {
+            if (set.containsKey (key))
+                result = set.getValue (key).getLargeIntValue();
+        });
     return result;
 }
 
@@ -225,7 +225,7 @@ bool SharedSettingsFile::update (const std::function<void (juce::PropertySet&)>&
 {
     const juce::ScopedLock sl (mutex);
 
-    if (! file.getParentDirectory().createDirectory() || ! fileLock.lock (lockTimeoutMs))
+    if (!file.getParentDirectory().createDirectory() || !fileLock.lock (lockTimeoutMs))
         return false;
 
     reloadLocked();
@@ -236,7 +236,7 @@ bool SharedSettingsFile::update (const std::function<void (juce::PropertySet&)>&
 
     auto ok = true;
 
-    if (properties->needsToBeSaved() && ! properties->save())
+    if (properties->needsToBeSaved() && !properties->save())
     {
         // Keep memory equal to the file, so that no later save writes this change behind the lock's back.
         properties->getAllProperties() = before;
