@@ -4,7 +4,10 @@
 // Win32 (platform/win32), the Linux build a POSIX stand-in with the same behaviour (platform/posix).
 // Plain C++; callable from any thread unless a function says otherwise.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +19,43 @@ std::optional<std::string> getEnvironmentVariable (const char* name);
 
 /** The calling process's identifier. */
 std::uint32_t currentProcessId();
+
+/** An open file: a descriptor on POSIX, a HANDLE on Windows (where INVALID_HANDLE_VALUE is also -1). */
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle invalidFileHandle = -1;
+
+enum class CreateOutcome
+{
+    created,
+    exists,   // something of that name is there already: another name may work
+    failed    // any other error: another name will not help
+};
+
+/** The file operations under crash-safe replacement, as a table of calls so that tests can put faults between
+    the replacement logic and the operating system. nativeFileOperations() is the real thing; every entry may be
+    called from any thread.
+    - createNew: creates the file exclusively (never opens an existing one) for writing; others may read it.
+    - write: writes up to size bytes, retrying interrupted and short writes; answers how many were written
+      (0 on failure).
+    - close: makes what was written durable where the platform needs a separate step for that (POSIX fsync),
+      then closes; false when either fails. The handle is closed in every case.
+    - replace: renames from onto to in one step, replacing an existing to, and makes the rename durable.
+    - moveNoReplace: the same, but fails when to exists; it never replaces anything.
+    - remove: deletes a file.
+    - sleep: blocks the calling thread. */
+struct FileOperations
+{
+    std::function<CreateOutcome (const std::filesystem::path& path, FileHandle& handle)> createNew;
+    std::function<std::size_t (FileHandle handle, const char* data, std::size_t size)> write;
+    std::function<bool (FileHandle handle)> close;
+    std::function<bool (const std::filesystem::path& from, const std::filesystem::path& to)> replace;
+    std::function<bool (const std::filesystem::path& from, const std::filesystem::path& to)> moveNoReplace;
+    std::function<bool (const std::filesystem::path& path)> remove;
+    std::function<void (int milliseconds)> sleep;
+};
+
+/** The operating system's own file operations. */
+const FileOperations& nativeFileOperations();
 } // namespace velk::platform
 
 namespace velk::platform
