@@ -171,9 +171,9 @@ velk::dsp::ChannelBlockParams VelkSummingAudioProcessor::readChannelParams (cons
     return p;
 }
 
-velk::dsp::BusParams VelkSummingAudioProcessor::readBusParams() const noexcept
+velk::dsp::BusBlockParams VelkSummingAudioProcessor::readBusParams() const noexcept
 {
-    velk::dsp::BusParams p;
+    velk::dsp::BusBlockParams p;
     p.saturationFactor = readRaw (raw.allsat, 100.0f) * 0.01f;
     p.eqDb[0] = readRaw (raw.eqLow, 0.0f);
     p.eqDb[1] = readRaw (raw.eqLowMid, 0.0f);
@@ -243,7 +243,7 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     velk::dsp::ChannelBlockParams channelParams;
-    velk::dsp::BusParams busParams;
+    velk::dsp::BusBlockParams busParams;
     if (isBus)
     {
         busParams = readBusParams();
@@ -281,7 +281,7 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         }
 
         if (isBus)
-            busChain.process (channels, ch, offset, len, busParams);
+            busChain.process (channels, offset, len, ch, busParams);
         else
             channelChain.process (channels, offset, len, ch, channelParams);
 

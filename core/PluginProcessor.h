@@ -97,7 +97,7 @@ private:
     bool hasRegistrySlot() const noexcept { return slotIndex >= 0; }
 
     velk::dsp::ChannelBlockParams readChannelParams (const velk::group::Slot& own, const velk::group::GroupState& group) const noexcept;
-    velk::dsp::BusParams readBusParams() const noexcept;
+    velk::dsp::BusBlockParams readBusParams() const noexcept;
     void crossfadeAndMeasure (float* const* channels, int numChannels, int offset, int length, float bypassTarget,
                               float* blockPeak) noexcept;
     juce::String getEffectiveLabel() const;

@@ -76,22 +76,18 @@ TEST_F (AudioFrame, LongBlocksEqualPreparedSizeBlocks)
     for (int mode : { modeChannel, modeBus })
     {
         SCOPED_TRACE (mode == modeBus ? "Bus" : "Channel");
-        auto a = make (mode, 64);
-        auto b = make (mode, 64);
-        for (auto* p : { a.get(), b.get() })
-        {
-            setParam (*p, "comp", 60.0f);
-            setParam (*p, "push", 50.0f);
-            setParam (*p, "space", 40.0f);
-            setParam (*p, "width", 30.0f);
-            setParam (*p, "eq_lowmid", 3.0f);
-        }
-        // Same voicing row for both Channels, so only the blocking differs.
-        registry->pinVarSlot (b->getSlotIndex(), loadRelaxed (a->getOwnSlot().varSlot));
+        // One instance, prepared afresh for each run, so voicing row and SPACE voicing are the same.
+        auto p = make (mode, 64);
+        setParam (*p, "comp", 60.0f);
+        setParam (*p, "push", 50.0f);
+        setParam (*p, "space", 40.0f);
+        setParam (*p, "width", 30.0f);
+        setParam (*p, "eq_lowmid", 3.0f);
 
         const auto signal = makeSignal (4096);
-        const auto longBlocks = run (*a, signal, 1024);
-        const auto preparedBlocks = run (*b, signal, 64);
+        const auto longBlocks = run (*p, signal, 1024);
+        p->prepareToPlay (rate, 64);
+        const auto preparedBlocks = run (*p, signal, 64);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < signal.getNumSamples(); ++i)
                 ASSERT_EQ (longBlocks.getSample (c, i), preparedBlocks.getSample (c, i)) << "channel " << c << " sample " << i;
@@ -237,6 +233,8 @@ TEST_F (AudioFrame, BusSaturationReachesItsChannelsAndSoloDucksTheOthers)
     auto reference = make();
     reference->setGroup (2);   // a group without a Bus: saturation factor 1
     registry->pinVarSlot (reference->getSlotIndex(), loadRelaxed (follower->getOwnSlot().varSlot));
+    setParam (*follower, "tone", 100.0f);
+    setParam (*reference, "tone", 100.0f);
 
     setParam (*bus, "allsat", 200.0f);
     run (*bus, makeSignal (512), 512);

@@ -351,9 +351,8 @@ TEST_F (AtomicFileTest, KilledWriterLeavesTheTargetWhole)
 
     std::mt19937 random (1234);
     std::uniform_int_distribution<int> pauseUs (0, 4000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
-    int rounds = 0;
-    while (rounds < 300 && std::chrono::steady_clock::now() < deadline)
+    // A fixed number of rounds, not a time budget: a loaded CI machine must not turn this into a failure.
+    for (int rounds = 0; rounds < 40; ++rounds)
     {
         const pid_t child = ::fork();
         ASSERT_GE (child, 0);
@@ -369,9 +368,7 @@ TEST_F (AtomicFileTest, KilledWriterLeavesTheTargetWhole)
 
         const auto content = readWholeFile (target);
         ASSERT_TRUE (content == first || content == second) << "round " << rounds << ": " << content.size() << " bytes";
-        ++rounds;
     }
-    EXPECT_GT (rounds, 20);
 }
 #endif
 } // namespace palven::files
