@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,3 +123,12 @@ inline juce::MouseWheelDetails wheelDelta (float deltaY, bool smooth, float delt
     return w;
 }
 } // namespace loom7::test
+
+namespace juce
+{
+// Readable failures: "(x, y, w, h)" instead of the bytes of the rectangle.
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os)
+{
+    *os << "(" << r.getX() << ", " << r.getY() << ", " << r.getWidth() << ", " << r.getHeight() << ")";
+}
+} // namespace juce
