@@ -38,16 +38,52 @@ public:
     juce::Colour getAccent() const noexcept { return accent; }
     juce::Colour getAccentSoft() const noexcept { return accentSoft; }
 
+    /** The glass knob body for a diameter in logical pixels at a display scale, rendered on a miss. The
+        image stays valid until a later call replaces its entry or the look and feel goes. Draw it into a
+        rectangle of its logical size (pixels / scale). */
+    juce::Image getCachedKnobImage (int sizePx, float scale);
+
+    /** The cache key of an accent: its hue, saturation and brightness rounded to 1/24, 1/16 and 1/16. */
+    static juce::uint32 knobColourKey (juce::Colour accent);
+
+    /** Logical side of the square canvas of a knob of this requested size (the body plus its shadow). */
+    static int knobCanvasSide (int sizePx);
+
+    const KnobImageCacheEntry& getKnobCacheEntry (int index) const { return knobCache[(size_t) index]; }
+    std::int64_t getKnobUseCounter() const noexcept { return knobUseCounter; }
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
     juce::Font getPopupMenuFont() override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    void drawLabel (juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
 
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
 protected:
+    /** Display scale of a Graphics context, at least 1. */
+    static float displayScaleOf (juce::Graphics& g);
+
+    /** Draws a cached knob image centred on a point at its logical size. */
+    static void drawKnobImage (juce::Graphics& g, const juce::Image& image, float scale, juce::Point<float> centre);
+
+private:
     std::array<KnobImageCacheEntry, knobCacheSize> knobCache {};
     std::int64_t knobUseCounter = 0;
 
-private:
     juce::Colour accent;
     juce::Colour accentSoft;
 
