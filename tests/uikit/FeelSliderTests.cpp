@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace loom7::test::modifiers;
 using loom7::test::GestureRecorder;
 using loom7::test::leftButton;
 using loom7::test::mouseEvent;
@@ -13,9 +14,16 @@ using loom7::ui::FeelSlider;
 
 namespace
 {
-constexpr int shift = juce::ModifierKeys::shiftModifier;
-constexpr int ctrl = juce::ModifierKeys::commandModifier;
-constexpr int alt = juce::ModifierKeys::altModifier;
+FeelSlider::Feel snappingFeel (double step, double tolerance, double detent, double radius)
+{
+    FeelSlider::Feel feel;
+    feel.snapStep = step;
+    feel.snapTolerance = tolerance;
+    feel.defaultValue = detent;
+    feel.defaultRadius = radius;
+    return feel;
+}
+
 
 // A knob on the processor's "tone" (0..100 %, default 25) as a view wires it: a slider parameter attachment.
 // RotaryHorizontalVerticalDrag moves the full range over 250 pixels, so 50 pixels are 20 %.
@@ -80,11 +88,7 @@ TEST (FeelModifiers, ProToolsUsesCtrlToFineAndAltToReset)
 
 TEST (FeelSliderSnap, DetentThenStepWithinTolerance)
 {
-    FeelSlider::Feel feel;
-    feel.snapStep = 1.0;
-    feel.snapTolerance = 0.15;
-    feel.defaultValue = 0.0;
-    feel.defaultRadius = 0.35;
+    auto feel = snappingFeel (1.0, 0.15, 0.0, 0.35);
 
     struct Case { double value; double expected; };
     const Case cases[] = { { 0.3, 0.0 }, { -0.35, 0.0 }, { 1.1, 1.0 }, { 1.2, 1.2 }, { 2.85, 3.0 }, { -1.5, -1.5 }, { -1.9, -2.0 } };
@@ -130,12 +134,7 @@ TEST_F (FeelSliderTest, FineDragMovesATenthWithoutAJumpWhenTheModifierChanges)
 
 TEST_F (FeelSliderTest, DragSnapsToStepsAndTheDetentButNotWhileFine)
 {
-    FeelSlider::Feel feel;
-    feel.snapStep = 10.0;
-    feel.snapTolerance = 1.5;
-    feel.defaultValue = 25.0;
-    feel.defaultRadius = 2.0;
-    slider.setFeel (feel);
+    slider.setFeel (snappingFeel (10.0, 1.5, 25.0, 2.0));
 
     struct Case { const char* name; float dx; int mods; double expected; };
     const Case cases[] = {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace loom7::test::modifiers;
 using loom7::test::GestureRecorder;
 using loom7::test::leftButton;
 using loom7::test::mouseEvent;
@@ -13,8 +14,6 @@ using loom7::ui::ParameterValueEntry;
 
 namespace
 {
-constexpr int shift = juce::ModifierKeys::shiftModifier;
-constexpr int ctrl = juce::ModifierKeys::commandModifier;
 
 // The value field of the processor's "tone" knob (0..100 %, default 25), as a knob wires it.
 class ParameterValueEntryTest : public ::testing::Test

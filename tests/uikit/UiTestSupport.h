@@ -14,6 +14,13 @@
 
 namespace loom7::test
 {
+namespace modifiers
+{
+    constexpr int shift = juce::ModifierKeys::shiftModifier;
+    constexpr int ctrl = juce::ModifierKeys::commandModifier; // Ctrl on Linux and Windows
+    constexpr int alt = juce::ModifierKeys::altModifier;
+} // namespace modifiers
+
 /** What a host sees of one parameter: gesture begins ("B"), value changes ("S") and gesture ends ("E"),
     in order, optionally shared with recorders of other parameters. */
 class GestureRecorder : private juce::AudioProcessorParameter::Listener

@@ -2,6 +2,9 @@
 
 #include "uikit/ui/FeelSlider.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace loom7::ui
 {
 void ShortcutTable::addRow (const juce::Array<juce::KeyPress>& keyPresses, const juce::String& keys,
@@ -29,28 +32,23 @@ juce::String ShortcutTable::describeKey (const juce::KeyPress& keyPress)
     if (mods.isShiftDown())
         parts.add ("SHIFT");
 
+    struct NamedKey { int code; const char* name; };
+    static const NamedKey namedKeys[] = {
+        { juce::KeyPress::backspaceKey, "DELETE" }, { juce::KeyPress::deleteKey, "DELETE" },
+        { juce::KeyPress::tabKey, "TAB" },          { juce::KeyPress::returnKey, "ENTER" },
+        { juce::KeyPress::escapeKey, "ESC" },       { juce::KeyPress::spaceKey, "SPACE" },
+        { juce::KeyPress::leftKey, "LEFT" },        { juce::KeyPress::upKey, "UP" },
+        { juce::KeyPress::rightKey, "RIGHT" },      { juce::KeyPress::downKey, "DOWN" },
+    };
+
     const int code = keyPress.getKeyCode();
     const auto character = keyPress.getTextCharacter();
+    const auto named = std::find_if (std::begin (namedKeys), std::end (namedKeys),
+                                     [code] (const NamedKey& k) { return k.code == code; });
     juce::String name;
 
-    if (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey)
-        name = "DELETE";
-    else if (code == juce::KeyPress::tabKey)
-        name = "TAB";
-    else if (code == juce::KeyPress::returnKey)
-        name = "ENTER";
-    else if (code == juce::KeyPress::escapeKey)
-        name = "ESC";
-    else if (code == juce::KeyPress::spaceKey)
-        name = "SPACE";
-    else if (code == juce::KeyPress::leftKey)
-        name = "LEFT";
-    else if (code == juce::KeyPress::upKey)
-        name = "UP";
-    else if (code == juce::KeyPress::rightKey)
-        name = "RIGHT";
-    else if (code == juce::KeyPress::downKey)
-        name = "DOWN";
+    if (named != std::end (namedKeys))
+        name = named->name;
     else if (character >= 33)
         name = juce::String::charToString (character);
     else if (code >= 33 && code <= 126)
