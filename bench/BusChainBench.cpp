@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -36,6 +40,12 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[2] = { left.data(), right.data() };
 
+    // The processor runs its chains with denormals flushed to zero; so does the benchmark.
+#if defined(__SSE2__) || defined(_M_X64)
+    const unsigned int savedCsr = _mm_getcsr();
+    _mm_setcsr (savedCsr | 0x8040u); // flush-to-zero and denormals-are-zero
+#endif
+
     int position = 0;
     for (auto _ : state)
     {
@@ -46,6 +56,10 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
         benchmark::DoNotOptimize (right.data());
         position = (position + blockSize) % (length - blockSize);
     }
+
+#if defined(__SSE2__) || defined(_M_X64)
+    _mm_setcsr (savedCsr);
+#endif
 
     const double seconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
     state.counters["rtf"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);

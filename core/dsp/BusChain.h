@@ -122,8 +122,11 @@ private:
     // Returns the chunk's largest input magnitude.
     float processChunk (float* left, float* right, int n, const BusBlockParams& params) noexcept;
     void redesignEq() noexcept;
+    void amplifierAndEqMono (float* left, int n, float ampTarget) noexcept;
+    void amplifierAndEqStereo (float* left, float* right, int n, float ampTarget) noexcept;
     void pushPass (float* left, float* right, int n) noexcept;
-    void outputPass (float* left, float* right, int n, float widthTarget, float spaceTarget, float mixTarget,
-                     float busoutTarget) noexcept;
+    void widthPass (float* left, float* right, int n, float widthTarget) noexcept;
+    void spacePass (float* left, float* right, int n, float spaceTarget) noexcept;
+    void outputPass (float* left, float* right, int n, float mixTarget, float busoutTarget) noexcept;
 };
 } // namespace velk::dsp

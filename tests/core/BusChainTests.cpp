@@ -1,5 +1,9 @@
 #include "core/dsp/BusChain.h"
 
+#include "core/dsp/FilterDesign.h"
+#include "core/dsp/PadeTanh.h"
+#include "core/dsp/PreciseMath.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +452,119 @@ TEST (BusChain, WidthWidensTheSideAboveTheMonoFloorOnly)
         const double sideDb = toDb (amplitudeAt (outSide, c.sideHz, fs, from, 48000) / 0.2);
         EXPECT_GE (sideDb, c.minDb);
         EXPECT_LE (sideDb, c.maxDb);
+    }
+}
+
+// WIDTH written out sample by sample, straight from its formulas, as a reference for the chain's batched form.
+Stereo widenedByReference (const Stereo& input, float amount, double fs)
+{
+    using namespace velk::dsp;
+    Biquad sideLow[2], sideHigh[2];
+    OnePole split[3];
+    for (int i = 0; i < 2; ++i)
+    {
+        designLowPassBiquad (sideLow[i], 130.0f, 1.4142f, fs);
+        designHighPassBiquad (sideHigh[i], 130.0f, 1.4142f, fs);
+    }
+    split[0].setCutoff (550.0f, fs);
+    split[1].setCutoff (2000.0f, fs);
+    split[2].setCutoff (8000.0f, fs);
+    const auto coef = [fs] (float seconds) { return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (fs))); };
+    const float attack[4] = { coef (0.06f), coef (0.03f), coef (0.012f), coef (0.012f) };
+    const float release[4] = { coef (0.15f), coef (0.15f), coef (0.3f), coef (0.15f) };
+    float fast[4] = { 1e-12f, 1e-12f, 1e-12f, 1e-12f }, slow[4] = { 1e-12f, 1e-12f, 1e-12f, 1e-12f };
+    float state[4] = {};
+
+    Stereo out = input;
+    for (std::size_t j = 0; j < input.left.size(); ++j)
+    {
+        const float l = input.left[j], r = input.right[j];
+        const float m = (r + l) * 0.5f, s = (l - r) * 0.5f;
+        const float sLow = sideLow[1].step (sideLow[0].step (s));
+        const float sHigh = sideHigh[1].step (sideHigh[0].step (s));
+        float b[4];
+        b[0] = split[0].step (sHigh);
+        const float r1 = sHigh - b[0];
+        b[1] = split[1].step (r1);
+        const float r2 = r1 - b[1];
+        b[2] = split[2].step (r2);
+        b[3] = r2 - b[2];
+        float processed = 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float e = b[i] * b[i];
+            fast[i] += (e - fast[i]) * coef (0.03f);
+            slow[i] += (e - slow[i]) * coef (2.5f);
+            const float fastDb = 10.0f * log10Precise (fast[i] + 1e-20f);
+            float target = 0.0f;
+            if (fastDb > -60.0f)
+            {
+                const float x = fastDb - (10.0f * log10Precise (slow[i] + 1e-20f) + 3.0f);
+                const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
+                target = 2.0f * padeTanh (k * 0.5f);
+            }
+            state[i] += (target - state[i]) * (target > state[i] ? attack[i] : release[i]);
+            const float term = b[i] * pow10Precise (amount * state[i] * 0.05f);
+            processed = i == 0 ? term : processed + term;
+        }
+        const float sOut = (amount * 0.3f + 1.0f) * processed + sLow;
+        // The chain's MIX 100 and OUTPUT 0 dB stage, which need not return its input bit for bit.
+        out.left[j] = ((m + sOut) - l) * 1.0f + l;
+        out.right[j] = ((m - sOut) - r) * 1.0f + r;
+    }
+    return out;
+}
+
+TEST (BusChain, WidthMatchesItsFormulasBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float amount;
+    };
+    const Case cases[] = {
+        {"full", 48000.0, 1.0f},
+        {"partAt44k", 44100.0, 0.37f},
+        {"fullAt96k", 96000.0, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Stereo input = musicLike (c.sampleRate, 9000);
+        // A transient burst in the side, so that every band's detector rises above its slow level.
+        for (int i = 4000; i < 4400; ++i)
+            input.right[static_cast<std::size_t> (i)] *= -1.0f;
+        Stereo s = input;
+        BusBlockParams p = neutralParams();
+        p.widthFactor = c.amount;
+        Bus bus (c.sampleRate, 2);
+        bus.run (s, p);
+        const Stereo expected = widenedByReference (input, c.amount, c.sampleRate);
+        EXPECT_EQ (s.left, expected.left);
+        EXPECT_EQ (s.right, expected.right);
+        EXPECT_GT (*std::max_element (bus.chain.width.bandState, bus.chain.width.bandState + 4), 0.1f);
+    }
+}
+
+// With the modules that couple the channels out of the way, each channel of a stereo Bus is a mono Bus.
+TEST (BusChain, StereoChannelsRunLikeTwoMonoBuses)
+{
+    const double fs = 48000.0;
+    BusBlockParams p = everythingOn();
+    p.pushOn = false;
+    p.widthOn = false;
+    const Stereo input = musicLike (fs, 12000);
+    Stereo stereo = input;
+    Bus stereoBus (fs, 2);
+    stereoBus.run (stereo, p);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE (channel);
+        Stereo mono { channel == 0 ? input.left : input.right, {} };
+        Bus monoBus (fs, 1);
+        monoBus.run (mono, p);
+        EXPECT_EQ (mono.left, channel == 0 ? stereo.left : stereo.right);
     }
 }
 
