@@ -1,5 +1,7 @@
 #include "core/dsp/ChannelChain.h"
 
+#include "core/dsp/FloatMath.h"
+
 #include <cmath>
 
 namespace velk::dsp
@@ -83,45 +85,80 @@ void ChannelChain::process (float* const* channelData, int offset, int length, i
 
     float* data[2] = {channelData[0] + offset, nch > 1 ? channelData[1] + offset : nullptr};
 
-    for (int s = 0; s < length; ++s)
-    {
-        slewToward (drive, driveTarget, driveStep);
-        slewToward (gate, gateTarget, gateStep);
-        slewToward (trimGain, trimTarget, trimStep);
-        const float g = trimGain * gate;
+    // Work in short runs, one step at a time: the detector and reduction recurrences stay short, and the log10,
+    // tanh and 10^x of neighbouring samples no longer wait on each other. Every sample sees exactly the
+    // operations, in the order, of a one-sample-at-a-time loop.
+    constexpr int run = 64;
+    float x[2][run];
+    float gain[run];
+    float drives[run];
+    float level[run];
 
-        float x[2] = {0.0f, 0.0f};
-        for (int c = 0; c < nch; ++c)
+    for (int start = 0; start < length; start += run)
+    {
+        const int n = length - start < run ? length - start : run;
+
+        for (int j = 0; j < n; ++j)
         {
-            const float v = data[c][s];
-            x[c] = v > -1e6f && v < 1e6f ? v : 0.0f;
+            slewToward (drive, driveTarget, driveStep);
+            slewToward (gate, gateTarget, gateStep);
+            slewToward (trimGain, trimTarget, trimStep);
+            drives[j] = drive;
+            gain[j] = trimGain * gate;
         }
+
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < n; ++j)
+            {
+                const float v = c < nch ? data[c][start + j] : 0.0f;
+                x[c][j] = v > -1e6f && v < 1e6f ? v : 0.0f;
+            }
 
         if (compActive)
         {
-            const float r = nch > 1 ? x[1] : x[0];
-            const float p = (x[0] * x[0] + r * r) * 0.5f;
-            detectorPower += (p - detectorPower) * detectorCoef;
-            const float over = 10.0f * std::log10 (detectorPower + 1e-20f) - compThresholdDb;
+            const float* right = nch > 1 ? x[1] : x[0];
+            for (int j = 0; j < n; ++j)
+            {
+                const float p = (x[0][j] * x[0][j] + right[j] * right[j]) * 0.5f;
+                detectorPower += (p - detectorPower) * detectorCoef;
+                level[j] = detectorPower;
+            }
 
-            // A 6 dB soft knee into a 1.5:1 slope; 0.3333333 is one float step below the nearest to 1/3.
-            float staticReduction = 0.0f;
-            if (over >= 3.0f)
-                staticReduction = over * 0.3333333f;
-            else if (over > -3.0f)
-                staticReduction = (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const float over = 10.0f * log10Float (level[j] + 1e-20f) - compThresholdDb;
 
-            reductionState +=
-                (staticReduction - reductionState) * (staticReduction > reductionState ? attackCoef : releaseCoef);
-            reductionDb = std::tanh (reductionState / 6.0f) * 6.0f;
+                // A 6 dB soft knee into a 1.5:1 slope; 0.3333333 is one float step below the nearest to 1/3.
+                float staticReduction = 0.0f;
+                if (over >= 3.0f)
+                    staticReduction = over * 0.3333333f;
+                else if (over > -3.0f)
+                    staticReduction = (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
+                level[j] = staticReduction;
+            }
 
-            const float gain = std::pow (10.0f, -reductionDb * 0.05f);
-            for (int c = 0; c < nch; ++c)
-                x[c] *= gain;
+            for (int j = 0; j < n; ++j)
+            {
+                const float staticReduction = level[j];
+                reductionState +=
+                    (staticReduction - reductionState) * (staticReduction > reductionState ? attackCoef : releaseCoef);
+                level[j] = reductionState;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float applied = tanhFloat (level[j] / 6.0f) * 6.0f;
+                level[j] = applied;
+                const float compGain = exp10Float (-applied * 0.05f);
+                x[0][j] *= compGain;
+                x[1][j] *= compGain;
+            }
+            reductionDb = level[n - 1];
         }
 
-        for (int c = 0; c < nch; ++c)
-            data[c][s] = (x[c] + stage.step (c, x[c], drive)) * g;
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < nch; ++c)
+                data[c][start + j] = (x[c][j] + stage.step (c, x[c][j], drives[j])) * gain[j];
     }
 
     reductionMeter = compActive ? reductionDb : 0.0f;

@@ -1,5 +1,8 @@
 #include "core/dsp/ChannelChain.h"
 
+#include "core/dsp/FloatMath.h"
+#include "core/dsp/ScopedFlushDenormals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,36 +10,10 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 using velk::dsp::ChannelBlockParams;
 using velk::dsp::ChannelChain;
-
-// The processor runs the chains with denormals flushed; filter tails only reach exactly zero that way.
-class FlushDenormals
-{
-public:
-    FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040); // flush-to-zero and denormals-are-zero
-#endif
-    }
-    ~FlushDenormals()
-    {
-#if defined(__SSE__) || defined(_M_X64)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned int saved = 0;
-};
 
 // Deterministic noise in [-1, 1).
 struct Noise
@@ -85,6 +62,135 @@ struct Harness
     }
 };
 
+// The chain one sample at a time, written straight from its formulas; the real one works in runs and must give
+// the same bits.
+void referenceProcess (ChannelChain& c, float* const* channels, int offset, int length, int numHostChannels,
+                       const ChannelBlockParams& p)
+{
+    const auto clamp = [] (float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; };
+    const auto slew = [] (float& v, float target, float step)
+    {
+        if (v < target)
+            v = std::min (v + step, target);
+        else if (v > target)
+            v = std::max (v - step, target);
+    };
+    const float driveTarget = clamp (p.groupSaturation * p.toneFactor, 0.0f, 2.0f);
+    const float gateTarget = p.muted || p.ducked ? 0.0f : 1.0f;
+    const float trimTarget = std::pow (10.0f, clamp (p.trimDb, -12.0f, 12.0f) / 20.0f);
+    const float compTarget = clamp (p.compFactor, 0.0f, 1.0f);
+    const int nch = std::min (numHostChannels, c.numChannels);
+    if (c.drive < 0.0f)
+        c.drive = driveTarget;
+    if (c.gate < 0.0f)
+        c.gate = gateTarget;
+    if (c.trimGain < 0.0f)
+        c.trimGain = trimTarget;
+    if (c.compSmoothed < 0.0f)
+        c.compSmoothed = compTarget;
+    const float k = clamp (static_cast<float> (length) * 3e-5f, 0.01f, 0.2f);
+    c.compSmoothed += (compTarget - c.compSmoothed) * k;
+    if (std::abs (c.compSmoothed - compTarget) < 0.001f)
+        c.compSmoothed = compTarget;
+    c.compAmount = clamp (c.compSmoothed, 0.0f, 1.0f);
+    c.compThresholdDb = -8.0f - 24.0f * c.compAmount;
+    const bool active = c.compAmount > 1e-6f;
+    for (int s = offset; s < offset + length; ++s)
+    {
+        slew (c.drive, driveTarget, c.driveStep);
+        slew (c.gate, gateTarget, c.gateStep);
+        slew (c.trimGain, trimTarget, c.trimStep);
+        const float g = c.trimGain * c.gate;
+        float x[2] = {};
+        for (int ch = 0; ch < nch; ++ch)
+        {
+            const float v = channels[ch][s];
+            x[ch] = v > -1e6f && v < 1e6f ? v : 0.0f;
+        }
+        if (active)
+        {
+            const float r = nch > 1 ? x[1] : x[0];
+            const float power = (x[0] * x[0] + r * r) * 0.5f;
+            c.detectorPower += (power - c.detectorPower) * c.detectorCoef;
+            const float over = 10.0f * velk::dsp::log10Float (c.detectorPower + 1e-20f) - c.compThresholdDb;
+            float target = 0.0f;
+            if (over <= -3.0f)
+                target = 0.0f;
+            else if (over >= 3.0f)
+                target = over * 0.3333333f;
+            else
+                target = (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
+            c.reductionState +=
+                (target - c.reductionState) * (target > c.reductionState ? c.attackCoef : c.releaseCoef);
+            c.reductionDb = velk::dsp::tanhFloat (c.reductionState / 6.0f) * 6.0f;
+            for (int ch = 0; ch < nch; ++ch)
+                x[ch] *= velk::dsp::exp10Float (-c.reductionDb * 0.05f);
+        }
+        for (int ch = 0; ch < nch; ++ch)
+            channels[ch][s] = (x[ch] + c.stage.step (ch, x[ch], c.drive)) * g;
+    }
+    c.reductionMeter = active ? c.reductionDb : 0.0f;
+}
+
+TEST (ChannelChain, RunsGiveTheBitsOfTheOneSampleFormulas)
+{
+    struct Step
+    {
+        int length;
+        ChannelBlockParams params;
+    };
+    ChannelBlockParams colour;
+    colour.toneFactor = 0.8f;
+    colour.groupSaturation = 1.7f;
+    colour.trimDb = 7.5f;
+    colour.compFactor = 1.0f;
+    ChannelBlockParams quieter = colour;
+    quieter.toneFactor = 0.1f;
+    quieter.compFactor = 0.35f;
+    quieter.trimDb = -12.0f;
+    quieter.ducked = true;
+    ChannelBlockParams off = neutral();
+    const Step steps[] = {{512, colour}, {1, colour},   {63, quieter},   {64, quieter}, {65, colour},
+                          {700, off},    {129, colour}, {2048, quieter}, {16, colour},  {333, off}};
+
+    for (const int numChannels : {1, 2})
+    {
+        SCOPED_TRACE (numChannels);
+        constexpr int rounds = 10;
+        int total = 0;
+        for (const auto& step : steps)
+            total += step.length * rounds;
+        Harness real (44100.0, numChannels, total);
+        real.chain.stage.setCharacter (velk::dsp::laneCharacterTable[18]);
+        Noise noise;
+        for (auto& c : real.channels)
+            for (size_t i = 0; i < c.size(); ++i)
+            {
+                // Loud, soft and quiet stretches walk the detector through the slope, the knee and below it.
+                const float levels[] = {1.0f, 0.03f, 0.004f};
+                c[i] = noise.next() * levels[(i / 4000) % 3];
+            }
+        real.channels[0][100] = std::numeric_limits<float>::quiet_NaN();
+        ChannelChain reference = real.chain;
+        auto expected = real.channels;
+        std::vector<float*> expectedPointers;
+        for (auto& c : expected)
+            expectedPointers.push_back (c.data());
+
+        int offset = 0;
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& step : steps)
+            {
+                real.chain.process (real.pointers.data(), offset, step.length, numChannels, step.params);
+                referenceProcess (reference, expectedPointers.data(), offset, step.length, numChannels, step.params);
+                ASSERT_EQ (real.chain.reductionMeter, reference.reductionMeter) << offset;
+                ASSERT_EQ (real.chain.detectorPower, reference.detectorPower) << offset;
+                offset += step.length;
+            }
+        EXPECT_EQ (real.channels, expected);
+    }
+}
+
 TEST (ChannelChain, NeutralSettingsPassTheInputExactly)
 {
     for (const int numChannels : {1, 2})
@@ -104,7 +210,8 @@ TEST (ChannelChain, NeutralSettingsPassTheInputExactly)
 
 TEST (ChannelChain, NeutralAgainOnceTheColourTailsHaveDecayed)
 {
-    FlushDenormals flush;
+    // The processor runs the chains with denormals flushed; filter tails only reach exactly zero that way.
+    velk::dsp::ScopedFlushDenormals flush;
     Harness h (44100.0, 2, 44100);
     Noise noise;
     auto params = neutral();
