@@ -1,4 +1,5 @@
 #include "core/dsp/BusChain.h"
+#include "core/dsp/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,17 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 // One Bus on a stereo mix-like signal, one host block per iteration. "rtf" is the real-time factor: seconds of
-// audio processed per second of wall time on one core.
+// audio processed per CPU second on one core; the goal is at least 100 with every module active.
 void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
 {
     const int length = static_cast<int> (sampleRate); // one second, looped
@@ -40,11 +37,7 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[2] = { left.data(), right.data() };
 
-    // The processor runs its chains with denormals flushed to zero; so does the benchmark.
-#if defined(__SSE2__) || defined(_M_X64)
-    const unsigned int savedCsr = _mm_getcsr();
-    _mm_setcsr (savedCsr | 0x8040u); // flush-to-zero and denormals-are-zero
-#endif
+    velk::dsp::ScopedFlushDenormals flush; // the floating-point mode the processor runs the chains in
 
     int position = 0;
     for (auto _ : state)
@@ -56,10 +49,6 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
         benchmark::DoNotOptimize (right.data());
         position = (position + blockSize) % (length - blockSize);
     }
-
-#if defined(__SSE2__) || defined(_M_X64)
-    _mm_setcsr (savedCsr);
-#endif
 
     const double seconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
     state.counters["rtf"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);

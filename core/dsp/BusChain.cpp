@@ -3,7 +3,7 @@
 #include "core/dsp/FilterDesign.h"
 #include "core/dsp/PadeTanh.h"
 #include "core/dsp/Lanes.h"
-#include "core/dsp/PreciseMath.h"
+#include "core/dsp/FloatMath.h"
 #include "core/dsp/Slew.h"
 
 #include <algorithm>
@@ -15,6 +15,25 @@ namespace
 {
 // Samples per batch of the detector passes: their work arrays live on the stack.
 constexpr int batchLength = 32;
+
+// The per-sample functions over a batch, in place: the calls are independent, so they overlap in the pipeline.
+void log10All (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = log10Float (values[i]);
+}
+
+void exp10All (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = exp10Float (values[i]);
+}
+
+void tanhAll (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = tanhFloat (values[i]);
+}
 
 // One-pole smoothing coefficient for a time constant in seconds, per sample, all in float.
 float perSampleCoef (float seconds, double sampleRate) noexcept
@@ -442,7 +461,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
             level[j] = p.pushPower + 1e-20f;
         }
-        log10Precise (level, level, m);
+        log10All (level, m);
 
         for (int j = 0; j < m; ++j)
         {
@@ -477,14 +496,14 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
             directionAt[j] = p.direction;
         }
-        tanhPrecise (level, level, m);
+        tanhAll (level, m);
 
         for (int j = 0; j < m; ++j)
         {
             capped = level[j] * 3.0f;
             level[j] = (capped * directionAt[j] + liftAt[j]) / 20.0f;
         }
-        pow10Precise (level, level, m);
+        exp10All (level, m);
 
         for (int j = 0; j < m; ++j)
         {
@@ -584,8 +603,8 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             }
 #endif
         }
-        log10Precise (fastLevel[0], fastLevel[0], m * 4);
-        log10Precise (slowLevel[0], slowLevel[0], m * 4);
+        log10All (fastLevel[0], m * 4);
+        log10All (slowLevel[0], m * 4);
 
         bool widen = false;
         for (int j = 0; j < m; ++j)
@@ -624,7 +643,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         }
         if (!widen)
             continue;
-        pow10Precise (fastLevel[0], fastLevel[0], m * 4);
+        exp10All (fastLevel[0], m * 4);
 
         for (int j = 0; j < m; ++j)
         {

@@ -2,7 +2,13 @@
 
 #include "core/dsp/Biquad.h"
 #include "core/dsp/OnePole.h"
-#include "core/dsp/PreciseMath.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VELK_DSP_SSE2 1
+#else
+#define VELK_DSP_SSE2 0
+#endif
 
 #if VELK_DSP_SSE2
 namespace velk::dsp::lanes

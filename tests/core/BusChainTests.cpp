@@ -2,7 +2,7 @@
 
 #include "core/dsp/FilterDesign.h"
 #include "core/dsp/PadeTanh.h"
-#include "core/dsp/PreciseMath.h"
+#include "core/dsp/FloatMath.h"
 
 #include <gtest/gtest.h>
 
@@ -495,16 +495,16 @@ Stereo widenedByReference (const Stereo& input, float amount, double fs)
             const float e = b[i] * b[i];
             fast[i] += (e - fast[i]) * coef (0.03f);
             slow[i] += (e - slow[i]) * coef (2.5f);
-            const float fastDb = 10.0f * log10Precise (fast[i] + 1e-20f);
+            const float fastDb = 10.0f * log10Float (fast[i] + 1e-20f);
             float target = 0.0f;
             if (fastDb > -60.0f)
             {
-                const float x = fastDb - (10.0f * log10Precise (slow[i] + 1e-20f) + 3.0f);
+                const float x = fastDb - (10.0f * log10Float (slow[i] + 1e-20f) + 3.0f);
                 const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
                 target = 2.0f * padeTanh (k * 0.5f);
             }
             state[i] += (target - state[i]) * (target > state[i] ? attack[i] : release[i]);
-            const float term = b[i] * pow10Precise (amount * state[i] * 0.05f);
+            const float term = b[i] * exp10Float (amount * state[i] * 0.05f);
             processed = i == 0 ? term : processed + term;
         }
         const float sOut = (amount * 0.3f + 1.0f) * processed + sLow;
