@@ -58,6 +58,22 @@ float clampTo (float x, float lo, float hi) noexcept
     return x < lo ? lo : (x > hi ? hi : x);
 }
 
+// Zeroes samples outside (-1e6, 1e6) and NaNs in place, copies the result and returns the larger of peak and its
+// largest magnitude.
+float sanitiseAndCopy (float* samples, float* copy, int n, float peak) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        float x = samples[j];
+        if (!(x > -1e6f && x < 1e6f))
+            x = 0.0f;
+        samples[j] = x;
+        copy[j] = x;
+        peak = std::max (peak, std::fabs (x));
+    }
+    return peak;
+}
+
 // Shelving sections of the cookbook with slope 1 (the (A + 1/A)(1/S - 1) term is kept, as 0, so the slope stays
 // visible where it would change).
 struct ShelfTerms
@@ -290,28 +306,9 @@ float BusChain::processChunk (float* left, float* right, int n, const BusBlockPa
         push.directionTarget = params.flood ? 1.0f : -1.0f;
     }
 
-    float peak = 0.0f;
-    for (int j = 0; j < n; ++j)
-    {
-        float x = left[j];
-        if (!(x > -1e6f && x < 1e6f))
-            x = 0.0f;
-        left[j] = x;
-        preLeft[static_cast<std::size_t> (j)] = x;
-        peak = std::max (peak, std::fabs (x));
-    }
+    float peak = sanitiseAndCopy (left, preLeft.data(), n, 0.0f);
     if (stereo)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            float x = right[j];
-            if (!(x > -1e6f && x < 1e6f))
-                x = 0.0f;
-            right[j] = x;
-            preRight[static_cast<std::size_t> (j)] = x;
-            peak = std::max (peak, std::fabs (x));
-        }
-    }
+        peak = sanitiseAndCopy (right, preRight.data(), n, peak);
 
     if (stereo)
         amplifierAndEqStereo (left, right, n, ampTarget);

@@ -3,11 +3,16 @@
 #include "core/dsp/Biquad.h"
 #include "core/dsp/OnePole.h"
 
+// Defining VELK_DSP_SSE2 as 0 builds the plain per-channel forms everywhere, to compare them with these.
+#ifndef VELK_DSP_SSE2
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
 #define VELK_DSP_SSE2 1
 #else
 #define VELK_DSP_SSE2 0
+#endif
+#endif
+#if VELK_DSP_SSE2
+#include <emmintrin.h>
 #endif
 
 #if VELK_DSP_SSE2

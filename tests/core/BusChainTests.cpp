@@ -547,6 +547,83 @@ TEST (BusChain, WidthMatchesItsFormulasBitForBit)
     }
 }
 
+// PUSH written out sample by sample from its formulas, for a constant amount and FLOOD switched on at floodFrom.
+Stereo pushedByReference (const Stereo& input, float amount, int floodFrom, double fs)
+{
+    using namespace velk::dsp;
+    const auto coef = [fs] (float seconds) { return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (fs))); };
+    const float offsetDb = amount * 30.0f - 18.0f;
+    const float directionStep = 2.0f / (0.12f * static_cast<float> (fs));
+    float power = 1e-12f, reduction = 0.0f, average = 0.0f, fast = -80.0f, slow = -80.0f, lift = 0.0f;
+    float direction = floodFrom <= 0 ? 1.0f : -1.0f;
+
+    Stereo out = input;
+    for (std::size_t j = 0; j < input.left.size(); ++j)
+    {
+        const float l = input.left[j], r = input.right[j];
+        power += ((r * r + l * l) * 0.5f - power) * coef (0.03f);
+        const float driven = 10.0f * log10Float (power + 1e-20f) + offsetDb;
+        const float over = driven + 18.0f;
+        const float target = over <= -3.0f ? 0.0f
+                                           : (over >= 3.0f ? over * 0.5f : (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f);
+        const float attack = coef (0.06f) + (coef (0.03f) - coef (0.06f)) * (target <= 6.0f ? target * 0.16666667f : 1.0f);
+        average += (reduction - average) * coef (1.5f);
+        const float release =
+            coef (0.08f) + (coef (0.35f) - coef (0.08f)) * (average <= 2.0f ? average * 0.5f : 1.0f);
+        reduction += (target - reduction) * (target > reduction ? attack : release);
+        const float capped = tanhFloat (reduction / 3.0f) * 3.0f;
+        fast += (driven - fast) * coef (0.005f);
+        slow += (driven - slow) * coef (0.05f);
+        const float liftTarget = amount * 1.2f * (std::clamp (fast - slow, 0.0f, 12.0f) * 0.083333336f);
+        lift += (liftTarget - lift) * (liftTarget > lift ? coef (0.002f) : coef (0.06f));
+        const float directionTarget = static_cast<int> (j) >= floodFrom ? 1.0f : -1.0f;
+        direction = direction < directionTarget ? std::min (direction + directionStep, directionTarget)
+                                                : std::max (direction - directionStep, directionTarget);
+        const float gain = exp10Float ((capped * direction + lift) / 20.0f);
+        // The chain's MIX 100 and OUTPUT 0 dB stage, which need not return its input bit for bit.
+        out.left[j] = ((l * gain) - l) * 1.0f + l;
+        out.right[j] = ((r * gain) - r) * 1.0f + r;
+    }
+    return out;
+}
+
+TEST (BusChain, PushMatchesItsFormulasBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float amount;
+        int floodFrom; // sample from which FLOOD is on (a block boundary)
+    };
+    const Case cases[] = {
+        {"compress", 48000.0, 1.0f, 1 << 30},
+        {"floodFromTheStart", 44100.0, 0.8f, 0},
+        {"floodSwitchedOn", 48000.0, 0.55f, 6144},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Stereo input = musicLike (c.sampleRate, 16384);
+        for (int i = 9000; i < 9300; ++i) // a transient, for the lift
+            input.left[static_cast<std::size_t> (i)] *= 3.0f;
+        Stereo s = input;
+        BusBlockParams p = neutralParams();
+        p.pushFactor = c.amount;
+        Bus bus (c.sampleRate, 2);
+        const int n = static_cast<int> (input.left.size());
+        const int switchAt = std::min (c.floodFrom, n);
+        p.flood = c.floodFrom <= 0;
+        bus.run (s, p, 0, switchAt);
+        p.flood = true;
+        bus.run (s, p, switchAt, n);
+        const Stereo expected = pushedByReference (input, c.amount, c.floodFrom, c.sampleRate);
+        EXPECT_EQ (s.left, expected.left);
+        EXPECT_EQ (s.right, expected.right);
+        EXPECT_GT (bus.chain.push.lift, 0.0f);
+    }
+}
+
 // With the modules that couple the channels out of the way, each channel of a stereo Bus is a mono Bus.
 TEST (BusChain, StereoChannelsRunLikeTwoMonoBuses)
 {
