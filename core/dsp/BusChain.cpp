@@ -1,9 +1,9 @@
 #include "core/dsp/BusChain.h"
 
 #include "core/dsp/FilterDesign.h"
-#include "core/dsp/PadeTanh.h"
-#include "core/dsp/Lanes.h"
 #include "core/dsp/FloatMath.h"
+#include "core/dsp/Lanes.h"
+#include "core/dsp/PadeTanh.h"
 #include "core/dsp/Slew.h"
 
 #include <algorithm>
@@ -53,9 +53,10 @@ float chunkCoef (float coef512, int n) noexcept
     return 1.0f - std::pow (1.0f - coef512, static_cast<float> (n) * 0.001953125f);
 }
 
+// A NaN lands on the lower limit: one broken parameter value must not leave NaN in a smoother for good.
 float clampTo (float x, float lo, float hi) noexcept
 {
-    return x < lo ? lo : (x > hi ? hi : x);
+    return x > lo ? (x < hi ? x : hi) : lo;
 }
 
 // Zeroes samples outside (-1e6, 1e6) and NaNs in place, copies the result and returns the larger of peak and its
@@ -439,7 +440,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
     }
 
     // The detector's logarithm, the cap's tanh and the gain's power sit outside the recurrences, so each batch
-    // runs the recurrences first and the functions afterwards over the whole batch, four samples at a time.
+    // runs the recurrences first and then each function over the whole batch, where the calls overlap.
     float capped = 0.0f;
     for (int start = 0; start < n; start += batchLength)
     {

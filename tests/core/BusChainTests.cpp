@@ -757,6 +757,26 @@ TEST (BusChain, LongSubBlocksRunInWorkLengthChunks)
     EXPECT_EQ (whole.right, split.right);
 }
 
+TEST (BusChain, NanParametersLandOnTheirLowerLimits)
+{
+    Stereo s = musicLike (48000.0, 4096);
+    BusBlockParams p = everythingOn();
+    p.saturationFactor = p.pushFactor = p.widthFactor = p.spaceFactor = p.mixFactor = p.busoutDb = NAN;
+    p.eqDb[2] = NAN;
+    Bus bus (48000.0, 2);
+    bus.run (s, p);
+    EXPECT_EQ (bus.chain.ampDrive, 0.0f);
+    EXPECT_EQ (bus.chain.mixCurrent, 0.0f);
+    EXPECT_LT (bus.chain.eqGainDb[2], -5.0f); // gliding toward -6 dB
+    EXPECT_FLOAT_EQ (bus.chain.busoutGain, std::pow (10.0f, -0.6f));
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (s.left[i])) << i;
+        ASSERT_TRUE (std::isfinite (s.right[i])) << i;
+    }
+    EXPECT_TRUE (std::isfinite (bus.chain.correlation));
+}
+
 TEST (BusChain, UnpreparedChainLeavesTheAudioAlone)
 {
     BusChain chain;
