@@ -16,14 +16,14 @@ struct BusBlockParams
     float saturationFactor = 1.0f; // ALL SATURATION × 0.01, 0..2
     float eqDb[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // low shelf, 550 Hz bell, 3 kHz bell, air shelf; ±6 dB
     bool eqOn = true;
-    float pushFactor = 0.0f;
+    float pushFactor = 0.0f; // PUSH × 0.01
     bool pushOn = true;
     bool flood = false;
-    float widthFactor = 0.0f;
+    float widthFactor = 0.0f; // WIDTH × 0.01
     bool widthOn = true;
-    float spaceFactor = 0.0f;
+    float spaceFactor = 0.0f; // SPACE × 0.01
     bool spaceOn = true;
-    float mixFactor = 1.0f;
+    float mixFactor = 1.0f; // MIX × 0.01
     float busoutDb = 0.0f; // ±12 dB
 };
 
@@ -75,8 +75,9 @@ struct WidthRecord
 };
 
 // The Bus signal chain: amplifier stage (ALL SATURATION), four-band EQ, PUSH/FLOOD, WIDTH, SPACE, MIX and the
-// output trim, with the meters the Bus view shows. prepare while processing is stopped; process and the meters
-// on the audio thread.
+// output trim, with the meters the Bus view shows. Each switchable module at zero is an exact pass-through.
+// prepare while processing is stopped; process, the meters and space.setVoicing on the audio thread (the
+// processor voices SPACE with SpaceStage::voicingFromSeed of its instance seed before processing).
 struct BusChain
 {
     int numChannels = 2;
@@ -103,13 +104,13 @@ struct BusChain
     float mixCurrent = -1.0f;
     float busoutGain = -1.0f;
     float pushCurrent = -1.0f;
-    float preMasterPeak = 0.0f;
-    float pushMeterDb = 0.0f; // positive while compressing, negative while FLOOD boosts
+    float preMasterPeak = 0.0f; // largest input magnitude of the last sub-block
+    float pushMeterDb = 0.0f;   // PUSH meter of the last chunk, dB: positive while compressing, negative under FLOOD
     float correlation = 1.0f; // smoothed phase correlation of the output, -1..+1
     float correlationCoef = 0.0f;
 
-    // Allocates the work arrays (workLength = the longest sub-block, at least 16) and resets every state.
-    // channels 1 or 2.
+    // Allocates the work arrays (workLength = the longest sub-block, at least 16) and resets every state but
+    // FLOOD's direction (the next chunk sets it) and SPACE's voicing. channels 1 or 2.
     void prepare (double sampleRate, int channels, int workLength);
 
     // Processes samples offset .. offset + length - 1 of the first min(numHostChannels, numChannels) channels in
