@@ -54,11 +54,15 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     using namespace lanes;
     Biquad idleSections[2][2];
     OnePole idleFilters[2];
+    const auto firstStage = [&] (int k)
+    { return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; }; };
+    const auto secondStage = [&] (int k)
+    { return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; }; };
     Biquads first[3], second[2];
     for (int k = 0; k < 3; ++k)
-        first[k].load ([&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; });
+        first[k].load (firstStage (k));
     for (int k = 0; k < 2; ++k)
-        second[k].load ([&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; });
+        second[k].load (secondStage (k));
     OnePoles dc;
     const auto dcFilter = [&] (int i) -> OnePole& { return i < 2 ? evenDcFilter[i] : idleFilters[i - 2]; };
     dc.load (dcFilter);
@@ -108,11 +112,9 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     }
 
     for (int k = 0; k < 3; ++k)
-        first[k].store ([&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; },
-                        4);
+        first[k].store (firstStage (k), 4);
     for (int k = 0; k < 2; ++k)
-        second[k].store ([&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; },
-                         4);
+        second[k].store (secondStage (k), 4);
     dc.store (dcFilter, 2);
 #else
     for (int j = 0; j < n; ++j)
