@@ -88,7 +88,7 @@ ShelfTerms shelfTerms (float frequencyHz, float gainDb, double sampleRate) noexc
     const float w = biquadOmega (frequencyHz, sampleRate);
     const float cs = std::cos (w);
     const float alpha = std::sin (w) * 0.5f * std::sqrt ((a + 1.0f / a) * 0.0f + 2.0f);
-    return { a, cs, 2.0f * std::sqrt (a) * alpha };
+    return {a, cs, 2.0f * std::sqrt (a) * alpha};
 }
 
 void designLowShelf (Biquad& out, float frequencyHz, float gainDb, double sampleRate) noexcept
@@ -166,14 +166,14 @@ void BusChain::prepare (double sampleRate, int channels, int workLength)
         designHighPassBiquad (width.sideHigh[i], 130.0f, 1.4142f, sampleRate);
         width.sideHigh[i].reset();
     }
-    const float splitHz[3] = { 550.0f, 2000.0f, 8000.0f };
+    const float splitHz[3] = {550.0f, 2000.0f, 8000.0f};
     for (int i = 0; i < 3; ++i)
     {
         width.bandSplit[i].setCutoff (splitHz[i], sampleRate);
         width.bandSplit[i].reset();
     }
-    const float attackSeconds[4] = { 0.06f, 0.03f, 0.012f, 0.012f };
-    const float releaseSeconds[4] = { 0.15f, 0.15f, 0.3f, 0.15f };
+    const float attackSeconds[4] = {0.06f, 0.03f, 0.012f, 0.012f};
+    const float releaseSeconds[4] = {0.15f, 0.15f, 0.3f, 0.15f};
     for (int i = 0; i < 4; ++i)
     {
         width.bandFast[i] = 1e-12f;
@@ -365,7 +365,9 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
     Biquad idleSections[2];
     Biquads eq[4];
     const auto section = [&] (int band)
-    { return [&, band] (int i) -> Biquad& { return i < 2 ? eqSections[band * 2 + i] : idleSections[i - 2]; }; };
+    {
+        return [&, band] (int i) -> Biquad& { return i < 2 ? eqSections[band * 2 + i] : idleSections[i - 2]; };
+    };
     for (int band = 0; band < 4; ++band)
         eq[band].load (section (band));
     const bool eqRuns = eqActive != 0;
@@ -381,9 +383,9 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
             const __m128 drive = _mm_set1_ps (ampDrive);
             const __m128 a = _mm_mul_ps (_mm_mul_ps (drive, driveScale), lp);
             const __m128 t = padeTanh (a);
-            nl = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount),
-                                         _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
-                             drive);
+            nl = _mm_div_ps (
+                _mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount), _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
+                drive);
         }
         const __m128 l7 = tiltLanes.step (nl);
         const __m128 y = _mm_add_ps (_mm_mul_ps (nl, lowGain), _mm_mul_ps (l7, gainDiff));
@@ -612,15 +614,14 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (slowLevel[j])), three));
             const __m128 x3 = _mm_add_ps (x, three);
             const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
-            const __m128 k = _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)),
-                                            select (_mm_cmpge_ps (x, three), x, knee));
-            const __m128 target = _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
-                                              _mm_mul_ps (_mm_set1_ps (2.0f),
-                                                          padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
-            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (target, state),
-                                                   select (_mm_cmpgt_ps (target, state), attack, release)));
-            _mm_store_ps (fastLevel[j],
-                          _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
+            const __m128 k =
+                _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
+            const __m128 target =
+                _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
+                            _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
+            state = _mm_add_ps (
+                state, _mm_mul_ps (_mm_sub_ps (target, state), select (_mm_cmpgt_ps (target, state), attack, release)));
+            _mm_store_ps (fastLevel[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
 #else
             for (int i = 0; i < 4; ++i)
             {

@@ -13,8 +13,8 @@ namespace velk::dsp
 // What the Bus chain reads once per block: the Bus parameters in their own units (factors 0..1 or 0..2, dB).
 struct BusBlockParams
 {
-    float saturationFactor = 1.0f; // ALL SATURATION × 0.01, 0..2
-    float eqDb[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // low shelf, 550 Hz bell, 3 kHz bell, air shelf; ±6 dB
+    float saturationFactor = 1.0f;            // ALL SATURATION × 0.01, 0..2
+    float eqDb[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // low shelf, 550 Hz bell, 3 kHz bell, air shelf; ±6 dB
     bool eqOn = true;
     float pushFactor = 0.0f; // PUSH × 0.01
     bool pushOn = true;
@@ -24,7 +24,7 @@ struct BusBlockParams
     float spaceFactor = 0.0f; // SPACE × 0.01
     bool spaceOn = true;
     float mixFactor = 1.0f; // MIX × 0.01
-    float busoutDb = 0.0f; // ±12 dB
+    float busoutDb = 0.0f;  // ±12 dB
 };
 
 // The PUSH glue compressor and its FLOOD upward expansion: one gain computer whose direction swings between
@@ -65,11 +65,11 @@ struct WidthRecord
     Biquad sideLow[2];
     Biquad sideHigh[2];
     OnePole bandSplit[3];
-    float bandFast[4] = { 1e-12f, 1e-12f, 1e-12f, 1e-12f };
-    float bandSlow[4] = { 1e-12f, 1e-12f, 1e-12f, 1e-12f };
-    float bandState[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    float bandAttack[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    float bandRelease[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    float bandFast[4] = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
+    float bandSlow[4] = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
+    float bandState[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float bandAttack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float bandRelease[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float bandFastCoef = 0.0f;
     float bandSlowCoef = 0.0f;
 };
@@ -83,7 +83,7 @@ struct BusChain
     int numChannels = 2;
     TransformerStage stage;
     double eqSampleRate = 48000.0;
-    float eqGainDb[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    float eqGainDb[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float eqSmoothCoef = 0.0f;
     std::uint8_t eqDirty = 1;
     std::uint8_t eqActive = 0;
@@ -106,7 +106,7 @@ struct BusChain
     float pushCurrent = -1.0f;
     float preMasterPeak = 0.0f; // largest input magnitude of the last sub-block
     float pushMeterDb = 0.0f;   // PUSH meter of the last chunk, dB: positive while compressing, negative under FLOOD
-    float correlation = 1.0f; // smoothed phase correlation of the output, -1..+1
+    float correlation = 1.0f;   // smoothed phase correlation of the output, -1..+1
     float correlationCoef = 0.0f;
 
     // Allocates the work arrays (workLength = the longest sub-block, at least 16) and resets every state but

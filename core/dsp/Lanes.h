@@ -55,8 +55,7 @@ struct Biquads
 {
     __m128 b0, b1, b2, a1, a2, z1, z2;
 
-    template <typename Section>
-    void load (Section section) noexcept
+    template <typename Section> void load (Section section) noexcept
     {
         const Biquad& s0 = section (0);
         const Biquad& s1 = section (1);
@@ -71,8 +70,7 @@ struct Biquads
         z2 = set (s0.z2, s1.z2, s2.z2, s3.z2);
     }
 
-    template <typename Section>
-    void store (Section section, int count) const noexcept
+    template <typename Section> void store (Section section, int count) const noexcept
     {
         alignas (16) float first[4], second[4];
         _mm_store_ps (first, z1);
@@ -98,15 +96,13 @@ struct OnePoles
 {
     __m128 g, s;
 
-    template <typename Filter>
-    void load (Filter filter) noexcept
+    template <typename Filter> void load (Filter filter) noexcept
     {
         g = set (filter (0).g, filter (1).g, filter (2).g, filter (3).g);
         s = set (filter (0).s, filter (1).s, filter (2).s, filter (3).s);
     }
 
-    template <typename Filter>
-    void store (Filter filter, int count) const noexcept
+    template <typename Filter> void store (Filter filter, int count) const noexcept
     {
         alignas (16) float states[4];
         _mm_store_ps (states, s);

@@ -9,8 +9,8 @@ namespace velk::dsp
 namespace
 {
 // Butterworth pole pairs as the stored 2Q of each section: a 6th-order and a 4th-order design.
-constexpr float sixthOrderDivisors[3] = { 1.0352f, 1.4142f, 3.8638f };
-constexpr float fourthOrderDivisors[2] = { 1.0824f, 2.6132f };
+constexpr float sixthOrderDivisors[3] = {1.0352f, 1.4142f, 3.8638f};
+constexpr float fourthOrderDivisors[2] = {1.0824f, 2.6132f};
 } // namespace
 
 void SpaceStage::prepare (double fs) noexcept
@@ -55,9 +55,13 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     Biquad idleSections[2][2];
     OnePole idleFilters[2];
     const auto firstStage = [&] (int k)
-    { return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; }; };
+    {
+        return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; };
+    };
     const auto secondStage = [&] (int k)
-    { return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; }; };
+    {
+        return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; };
+    };
     Biquads first[3], second[2];
     for (int k = 0; k < 3; ++k)
         first[k].load (firstStage (k));
@@ -145,7 +149,7 @@ SpaceVoicing SpaceStage::voicingFromSeed (std::uint64_t seed) noexcept
     const double u2 = draw();
     const double u3 = draw();
     const double u4 = draw();
-    return { static_cast<float> (0.75 + 0.5 * u1), static_cast<float> (0.75 + 0.5 * u2), static_cast<float> (u3),
-             static_cast<float> (u4) };
+    return {static_cast<float> (0.75 + 0.5 * u1), static_cast<float> (0.75 + 0.5 * u2), static_cast<float> (u3),
+            static_cast<float> (u4)};
 }
 } // namespace velk::dsp

@@ -36,7 +36,7 @@ struct SpaceStage
     void prepare (double fs) noexcept;
 
     void setVoicing (const SpaceVoicing& voicing) noexcept;
-    SpaceVoicing getVoicing() const noexcept { return { evenLevel, oddLevel, evenShape, oddShape }; }
+    SpaceVoicing getVoicing() const noexcept { return {evenLevel, oddLevel, evenShape, oddShape}; }
 
     // The voicing an instance seed stands for: a fixed neutral one for seed 0, otherwise four xorshift64* draws.
     static SpaceVoicing voicingFromSeed (std::uint64_t seed) noexcept;

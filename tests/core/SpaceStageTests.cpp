@@ -23,10 +23,12 @@ TEST (SpaceStage, VoicingFromSeed)
     // Golden values of the xorshift64* draws, computed independently.
     const Case cases[] = {
         {"seedZeroIsNeutral", 0, {1.0f, 1.0f, 0.5f, 0.5f}},
-        {"firstInstance", 0x9e3779b97f4a7c15ULL, {0.7763954401016235f, 0.9155601263046265f, 0.6573173403739929f,
-                                                   0.4899604022502899f}},
-        {"secondInstance", 0x3c6ef372fe94f82aULL, {0.7853802442550659f, 0.9041252136230469f, 0.8453922271728516f,
-                                                    0.08531247824430466f}},
+        {"firstInstance",
+         0x9e3779b97f4a7c15ULL,
+         {0.7763954401016235f, 0.9155601263046265f, 0.6573173403739929f, 0.4899604022502899f}},
+        {"secondInstance",
+         0x3c6ef372fe94f82aULL,
+         {0.7853802442550659f, 0.9041252136230469f, 0.8453922271728516f, 0.08531247824430466f}},
     };
     for (const auto& c : cases)
     {
@@ -96,7 +98,7 @@ TEST (SpaceStage, StereoBlocksMatchTheSampleForm)
 
     // Up from 0, held, down to 0 and resting there, in blocks of uneven length.
     const float step = 1.0f / 400.0f;
-    const float targets[] = { 1.0f, 1.0f, 0.0f, 0.0f };
+    const float targets[] = {1.0f, 1.0f, 0.0f, 0.0f};
     float amount = 0.0f, expectedAmount = 0.0f;
     for (int block = 0, offset = 0; offset < n; ++block)
     {
