@@ -125,26 +125,6 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::M
     juce::ScopedNoDenormals noDenormals;
 }
 
-//==============================================================================
-int VelkSummingAudioProcessor::getNumPrograms() { return 1; }
-int VelkSummingAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
-void VelkSummingAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelkSummingAudioProcessor::getProgramName (int) { return "Default"; }
-void VelkSummingAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void VelkSummingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VelkSummingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //============================================================================== group hooks
 void VelkSummingAudioProcessor::beginTrimGesture()
 {
