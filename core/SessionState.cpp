@@ -335,7 +335,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     // JUCE's XML parser walks malformed UTF-8 past the end of its text and expands a document type's entities
     // and nested elements recursively: only text that passes both checks reaches it.
-    if (! isStrictUtf8 (text, size) || ! hasSafeXmlShape (text, size))
+    if (size > maxStateTextBytes || ! isStrictUtf8 (text, size) || ! hasSafeXmlShape (text, size))
         return {};
 
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size)));
@@ -407,6 +407,29 @@ juce::ValueTree finiteParameterCopy (const juce::ValueTree& tree)
     return copy;
 }
 
+// The tree with each property once: an element may repeat an attribute, the tree keeps every copy, and reading
+// sees the first. Keeping only that one means the next save writes what this restore read.
+void dropRepeatedProperties (juce::ValueTree tree)
+{
+    juce::NamedValueSet unique;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! unique.contains (name))
+            unique.set (name, tree.getProperty (name));
+    }
+
+    if (unique.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
+}
+
 // The XML element tree without text content, which a value tree cannot hold (JUCE's conversion asserts on it).
 void dropTextElements (juce::XmlElement& xml)
 {
@@ -463,6 +486,7 @@ void VelkSummingAudioProcessor::setStateInformation (const void* data, int sizeI
     dropTextElements (*xml);
     const auto state = juce::ValueTree::fromXml (*xml);
     xml.reset();
+    dropRepeatedProperties (state);
 
     // Membership first, so that the parameters change on an instance already in its place.
     setMode (state.getProperty (modeKey).toString() == "bus" ? velk::group::modeBus : velk::group::modeChannel);

@@ -13,9 +13,13 @@ namespace velk::state
 /** Elements nest at most this deep in an accepted state; the saved state itself nests four deep. */
 constexpr int maxXmlDepth = 32;
 
+/** A saved state's text is about 2 KB; text beyond this size is refused, so that no block can make the parser
+    build millions of elements. */
+constexpr size_t maxStateTextBytes = size_t (1) << 20;
+
 /** The XML of a saved-state block (magic "VC2!", a 32-bit little-endian text length, the text, a zero byte):
-    null for fewer than 9 bytes, another magic, a length of 0 or less, text that is not well-formed XML or that
-    the safety check below refuses. A length larger than the data reads only the bytes present. */
+    null for fewer than 9 bytes, another magic, a length of 0 or less, text longer than maxStateTextBytes, text
+    that is not well-formed XML or that the safety checks below refuse. A length larger than the data reads only the bytes present. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
 /** True when `size` bytes are valid UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. */

@@ -388,6 +388,8 @@ TEST_F (SessionState, RejectedBlocksChangeNothing)
         { "markup in an overlong encoding", blockOf (xmlOf ("<VelkSummingState mode=\"bus\">\xc0\xbc" "a>")) },
         { "unknown entity", blockOf (xmlOf ("<VelkSummingState mode=\"bus\" label=\"&foo;\"/>")) },
         { "character reference beyond Unicode", blockOf (xmlOf ("<VelkSummingState label=\"&#1114112;\"/>")) },
+        { "text beyond 1 MiB",
+          blockOf (xmlOf ("<VelkSummingState mode=\"bus\" label=\"" + std::string (1 << 20, 'x') + "\"/>")) },
     };
 
     auto p = makeConfigured();
@@ -423,6 +425,8 @@ TEST_F (SessionState, ReadsOnlyTheTextThatIsThere)
         { "cut inside the root's end tag", blockOf (good.substr (0, closing + 10), (std::int32_t) good.size()) },
         { "text after the root", blockOf (good + "<trailing") },
         { "comments and instructions", blockOf ("<!-- saved --><?pi x?>" + good.substr (good.find ("<Velk"))) },
+        { "a long label", blockOf (good.substr (0, good.find ("label=\"") + 7) + std::string (500000, 'x')
+                                   + good.substr (good.find ("\" varSlot"))) },
     };
 
     for (const auto& c : cases)
@@ -462,6 +466,25 @@ TEST_F (SessionState, ParameterValuesAreClampedAndNonNumbersTakeTheDefault)
     set (*p, "space", 70.0f);
     restore (*p, blockOf (tree));
     EXPECT_EQ (value (*p, "space"), 70.0f);
+}
+
+TEST_F (SessionState, ARepeatedAttributeCountsOnceAsItsFirstCopy)
+{
+    auto source = make();
+    auto text = textOf (save (*source));
+    text.replace (text.find ("mode=\"channel\""), 14, "mode=\"bus\" mode=\"channel\"");
+    const auto trim = text.find ("<PARAM id=\"trim\" value=\"0.0\"/>");
+    text.replace (trim, 31, "<PARAM id=\"trim\" value=\"5.0\" id=\"tone\" value=\"9.0\"/>");
+
+    auto p = make();
+    restore (*p, blockOf (text));
+    EXPECT_EQ (p->getMode(), modeBus);
+    EXPECT_EQ (value (*p, "trim"), 5.0f);
+    EXPECT_EQ (value (*p, "tone"), 25.0f);
+
+    const auto saved = save (*p);
+    restore (*p, saved);
+    EXPECT_EQ (save (*p), saved);
 }
 
 TEST_F (SessionState, RestoresTheOtherSlotAndClearsItWhenAbsent)
