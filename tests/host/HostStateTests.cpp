@@ -240,3 +240,60 @@ TEST_F (HostedPlugin, InstancesOfOneBundleShareOneRegistry)
     EXPECT_EQ (bSaved.getProperty ("group").toString(), "6");
     EXPECT_NE (bSaved.getProperty ("varSlot").toString(), "0");
 }
+
+TEST_F (HostedPlugin, AChannelFollowsTheAllSaturationOfItsBus)
+{
+    // Three instances of one bundle: a Bus in group 1, a Channel in group 1 and a Channel alone in group 2, both
+    // Channels on the same voicing row. Only the Bus's ALL SATURATION tells the two Channels apart.
+    const auto configure = [this] (const char* mode, const char* group)
+    {
+        auto instance = createInstance();
+        auto tree = pluginTree (hostState (*instance));
+        tree.setProperty ("mode", mode, nullptr);
+        tree.setProperty ("group", group, nullptr);
+        tree.setProperty ("varSlot", "5", nullptr);
+        restore (*instance, withPluginTree (hostState (*instance), tree));
+        instance->prepareToPlay (48000.0, 512);
+        return instance;
+    };
+
+    auto bus = configure ("bus", "1");
+    auto follower = configure ("channel", "1");
+    auto loner = configure ("channel", "2");
+    ASSERT_TRUE (bus != nullptr && follower != nullptr && loner != nullptr);
+    setByText (*follower, "Tone", "100");
+    setByText (*loner, "Tone", "100");
+
+    juce::AudioBuffer<float> signal (2, 2048);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample (c, i, 0.7f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+
+    const auto render = [&] (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> out (signal);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, 512);
+            instance.processBlock (view, midi);
+        }
+        return out;
+    };
+    const auto maxDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float d = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return d;
+    };
+
+    // At 100 % the Bus hands on a factor of 1: the two Channels sound the same.
+    render (*bus);
+    EXPECT_EQ (maxDifference (render (*follower), render (*loner)), 0.0f);
+
+    // At 200 % the follower drives twice as hard.
+    setByText (*bus, "All Saturation", "200");
+    render (*bus);
+    EXPECT_GT (maxDifference (render (*follower), render (*loner)), 1e-4f);
+}
