@@ -1,5 +1,8 @@
 #include "core/PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 // Counts every processor constructed in this module; the per-instance identifier is drawn from it.
@@ -112,37 +115,200 @@ bool VelkSummingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 }
 
 //==============================================================================
-void VelkSummingAudioProcessor::prepareToPlay (double, int)
+void VelkSummingAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const int channels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+    const int workLength = std::max (16, samplesPerBlock);
+
+    channelChain.prepare (sampleRate, channels);
+    busChain.prepare (sampleRate, channels, workLength);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != workLength)
+        dryBuffer.setSize (channels, workLength);
+
+    bypassStep = (float) (1.0 / (0.012 * sampleRate));
+    bypassMix = -1.0f;
+    lastVoicingSeed = 0;
+    velk::group::storeRelaxed (getOwnSlot().prepared, 1);
 }
 
 void VelkSummingAudioProcessor::releaseResources()
 {
+    velk::group::storeRelaxed (getOwnSlot().prepared, 0);
 }
 
-void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+namespace
 {
-    juce::ScopedNoDenormals noDenormals;
+float readRaw (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
 
-//==============================================================================
-int VelkSummingAudioProcessor::getNumPrograms() { return 1; }
-int VelkSummingAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
-void VelkSummingAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelkSummingAudioProcessor::getProgramName (int) { return "Default"; }
-void VelkSummingAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void VelkSummingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+bool readSwitch (const palven::BoolParam* param, bool fallback) noexcept
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    return param != nullptr ? param->get() : fallback;
 }
 
-void VelkSummingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool isFinite (float x) noexcept
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    return std::isfinite (x);
+}
+} // namespace
+
+velk::dsp::ChannelBlockParams VelkSummingAudioProcessor::readChannelParams (const velk::group::Slot& own,
+                                                                            const velk::group::GroupState& group) const noexcept
+{
+    using velk::group::loadRelaxed;
+    velk::dsp::ChannelBlockParams p;
+    p.toneFactor = readRaw (raw.tone, 0.0f) * 0.01f;
+    // A departed Bus's last block may land after the group's reset to 1.0: only a group that has a Bus
+    // passes its saturation on.
+    p.groupSaturation = loadRelaxed (group.busCount) > 0 ? loadRelaxed (group.busSaturation) : 1.0f;
+    p.muted = readSwitch (switches.mute, false);
+    p.ducked = loadRelaxed (group.soloCount) > 0 && loadRelaxed (own.solo) == 0;
+    p.trimDb = readRaw (raw.trim, 0.0f);
+    p.compFactor = readRaw (raw.comp, 0.0f) * 0.01f;
+    return p;
+}
+
+velk::dsp::BusBlockParams VelkSummingAudioProcessor::readBusParams() const noexcept
+{
+    velk::dsp::BusBlockParams p;
+    p.saturationFactor = readRaw (raw.allsat, 100.0f) * 0.01f;
+    p.eqDb[0] = readRaw (raw.eqLow, 0.0f);
+    p.eqDb[1] = readRaw (raw.eqLowMid, 0.0f);
+    p.eqDb[2] = readRaw (raw.eqHighMid, 0.0f);
+    p.eqDb[3] = readRaw (raw.eqAir, 0.0f);
+    p.eqOn = readSwitch (switches.eqOn, true);
+    p.pushFactor = readRaw (raw.push, 0.0f) * 0.01f;
+    p.pushOn = readSwitch (switches.pushOn, true);
+    p.flood = readSwitch (switches.flood, false);
+    p.widthFactor = readRaw (raw.width, 0.0f) * 0.01f;
+    p.widthOn = readSwitch (switches.widthOn, true);
+    p.spaceFactor = readRaw (raw.space, 0.0f) * 0.01f;
+    p.spaceOn = readSwitch (switches.spaceOn, true);
+    p.mixFactor = readRaw (raw.mix, 100.0f) * 0.01f;
+    p.busoutDb = readRaw (raw.busout, 0.0f);
+    return p;
+}
+
+void VelkSummingAudioProcessor::crossfadeAndMeasure (float* const* channels, int numChannels, int offset, int length,
+                                                     float bypassTarget, float* blockPeak) noexcept
+{
+    for (int s = 0; s < length; ++s)
+    {
+        if (bypassMix < bypassTarget)
+            bypassMix = std::min (bypassTarget, bypassMix + bypassStep);
+        else if (bypassMix > bypassTarget)
+            bypassMix = std::max (bypassTarget, bypassMix - bypassStep);
+
+        const float wetShare = 1.0f - bypassMix;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float dry = dryBuffer.getSample (c, s);
+            const float wet = channels[c][offset + s];
+            float out = dry + (wet - dry) * wetShare;
+            if (! isFinite (out))
+                out = 0.0f;
+            channels[c][offset + s] = out;
+            blockPeak[c] = std::max (blockPeak[c], std::abs (out));
+        }
+    }
+}
+
+void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    using velk::group::loadRelaxed;
+    using velk::group::storeRelaxed;
+
+    // Flushes denormal inputs and results for this call and restores the caller's control word on every path.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    // Never past the dry copy: a host that changed the layout without preparing again gets the prepared channels.
+    const int ch = std::min ({ buffer.getNumChannels(), 2, dryBuffer.getNumChannels() });
+    const int subBlock = dryBuffer.getNumSamples();
+    if (n < 1 || ch < 1 || subBlock < 1)
+        return;
+
+    auto& own = getOwnSlot();
+    auto& group = getOwnGroupState();
+    const bool isBus = getMode() == velk::group::modeBus;
+    const bool bypass = readSwitch (switches.bypass, false);
+
+    if (instanceSeed != lastVoicingSeed)
+    {
+        busChain.space.setVoicing (velk::dsp::SpaceStage::voicingFromSeed (instanceSeed));
+        lastVoicingSeed = instanceSeed;
+    }
+
+    velk::dsp::ChannelBlockParams channelParams;
+    velk::dsp::BusBlockParams busParams;
+    if (isBus)
+    {
+        busParams = readBusParams();
+        storeRelaxed (group.busSaturation, busParams.saturationFactor);
+    }
+    else
+    {
+        channelParams = readChannelParams (own, group);
+        const int row = loadRelaxed (own.varSlot);
+        if (row != lastVarSlot)
+        {
+            lastVarSlot = row;
+            channelChain.stage.setCharacter (velk::dsp::laneCharacterTable[juce::jlimit (0, velk::dsp::laneCharacterCount - 1, row)]);
+        }
+    }
+
+    const float bypassTarget = bypass ? 1.0f : 0.0f;
+    if (bypassMix < 0.0f)
+        bypassMix = bypassTarget;
+
+    float* const* channels = buffer.getArrayOfWritePointers();
+    float blockPeak[2] {};
+
+    for (int offset = 0; offset < n;)
+    {
+        const int len = std::min (n - offset, subBlock);
+
+        for (int c = 0; c < ch; ++c)
+        {
+            float* samples = channels[c] + offset;
+            for (int s = 0; s < len; ++s)
+                if (! isFinite (samples[s]))
+                    samples[s] = 0.0f;
+            dryBuffer.copyFrom (c, 0, samples, len);
+        }
+
+        if (isBus)
+            busChain.process (channels, offset, len, ch, busParams);
+        else
+            channelChain.process (channels, offset, len, ch, channelParams);
+
+        crossfadeAndMeasure (channels, ch, offset, len, bypassTarget, blockPeak);
+        offset += len;
+    }
+
+    storeRelaxed (own.peakL, blockPeak[0]);
+    storeRelaxed (own.peakR, ch > 1 ? blockPeak[1] : blockPeak[0]);
+    storeRelaxed (own.bypassed, bypass ? 1 : 0);
+
+    if (isBus)
+    {
+        storeRelaxed (own.silenced, 0);
+        storeRelaxed (own.outputDb, busParams.busoutDb);
+        storeRelaxed (own.warmth, busParams.saturationFactor * 0.5f);
+        storeRelaxed (own.gainReduction, busChain.pushMeterDb);
+        storeRelaxed (phaseCorrelation, busChain.correlation);
+        storeRelaxed (preMasterPeak, busChain.preMasterPeak);
+    }
+    else
+    {
+        storeRelaxed (own.silenced, channelParams.muted ? 1 : 0);
+        storeRelaxed (own.outputDb, channelParams.trimDb);
+        storeRelaxed (own.warmth, channelParams.toneFactor);
+        storeRelaxed (own.gainReduction, channelChain.reductionMeter);
+    }
 }
 
 //============================================================================== group hooks
@@ -180,8 +346,108 @@ void VelkSummingAudioProcessor::setLabel (const char* utf8Text, char* out64)
 {
     const juce::ScopedLock sl (labelLock);
     userLabel = juce::String::fromUTF8 (utf8Text != nullptr ? utf8Text : "");
-    const auto& effective = userLabel.isNotEmpty() ? userLabel : hostTrackName;
     if (out64 != nullptr)
-        effective.copyToUTF8 (out64, velk::group::labelBytes);
+        getEffectiveLabel().copyToUTF8 (out64, velk::group::labelBytes);
     ++stateRevision;
+}
+
+//============================================================================== membership
+void VelkSummingAudioProcessor::setMode (int newMode)
+{
+    const int m = newMode == velk::group::modeBus ? velk::group::modeBus : velk::group::modeChannel;
+    if (m == getMode())
+        return;
+
+    velk::group::storeRelaxed (mode, m);
+
+    if (hasRegistrySlot())
+        registry->changeMode (slotIndex, m);
+    else
+    {
+        velk::group::storeRelaxed (fallbackSlot.mode, m);
+        if (m == velk::group::modeBus)
+            velk::group::storeRelaxed (fallbackSlot.solo, 0);
+    }
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::setGroup (int groupNumber)
+{
+    const int g = juce::jlimit (1, velk::group::numGroups, groupNumber) - 1;
+
+    if (hasRegistrySlot())
+        registry->changeGroup (slotIndex, g);
+    else
+        velk::group::storeRelaxed (fallbackSlot.group, g);
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::setSolo (bool on)
+{
+    if (hasRegistrySlot())
+        registry->setOwnSolo (slotIndex, on);
+    else
+        velk::group::storeRelaxed (fallbackSlot.solo, on ? 1 : 0);
+}
+
+juce::String VelkSummingAudioProcessor::getEffectiveLabel() const
+{
+    const juce::ScopedLock sl (labelLock);
+    return userLabel.isNotEmpty() ? userLabel : hostTrackName;
+}
+
+void VelkSummingAudioProcessor::publishLabel()
+{
+    // The label lock is released before the registry mutex is taken: the only nesting allowed is the reverse.
+    char utf8[velk::group::labelBytes] {};
+    getEffectiveLabel().copyToUTF8 (utf8, sizeof (utf8));
+
+    if (hasRegistrySlot())
+        registry->publishOwnLabel (slotIndex, utf8);
+    else
+        velk::group::Registry::writeLabel (fallbackSlot, utf8);
+
+    ++stateRevision;
+}
+
+void VelkSummingAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    // JUCE 7 hands a name and a colour without optionals: an empty name or a fully transparent colour means
+    // the host gave none, and the previous value stays.
+    if (properties.name.isNotEmpty())
+    {
+        const juce::ScopedLock sl (labelLock);
+        hostTrackName = properties.name;
+    }
+
+    if (! properties.colour.isTransparent())
+    {
+        const auto argb = properties.colour.getARGB();
+        if (hasRegistrySlot())
+            registry->setOwnColour (slotIndex, argb);
+        else
+            velk::group::storeRelaxed (fallbackSlot.colour, argb);
+    }
+
+    publishLabel();
+}
+
+int VelkSummingAudioProcessor::getGroup() const noexcept
+{
+    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
+    return velk::group::Registry::clampGroup (velk::group::loadRelaxed (s.group)) + 1;
+}
+
+bool VelkSummingAudioProcessor::isSoloed() const noexcept
+{
+    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
+    return velk::group::loadRelaxed (s.solo) != 0;
+}
+
+juce::String VelkSummingAudioProcessor::getUserLabel() const
+{
+    const juce::ScopedLock sl (labelLock);
+    return userLabel;
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/BoolParam.h"
+#include "core/dsp/BusChain.h"
+#include "core/dsp/ChannelChain.h"
 #include "core/ShownPreset.h"
 #include "core/group/Registry.h"
 
@@ -51,6 +53,26 @@ public:
     float getTrimDb() override;
     void setLabel (const char* utf8Text, char* out64) override;
 
+    //============================================================================== membership (message thread)
+    /** 1 makes the instance a Bus, anything else a Channel. */
+    void setMode (int newMode);
+    /** Moves the instance to group 1..8 (clamped). */
+    void setGroup (int groupNumber);
+    void setSolo (bool on);
+    /** Writes the effective label (the user label, else the host track name) into the own slot. */
+    void publishLabel();
+    void updateTrackProperties (const TrackProperties& properties) override;
+    /** The own slot's group, 1..8. */
+    int getGroup() const noexcept;
+    bool isSoloed() const noexcept;
+    juce::String getUserLabel() const;
+
+    //============================================================================== A/B slots (under the state lock)
+    /** Makes slot B (true) or A (false) the live one; the other slot keeps the values just left. */
+    void setUsingB (bool useB);
+    /** COPY: the other slot becomes a copy of the live one. */
+    void copyToOtherSlot();
+
     //============================================================================== lock-free accessors
     int getMode() const noexcept { return velk::group::loadRelaxed (mode); }
     int getStateRevision() const noexcept { return stateRevision.load(); }
@@ -61,6 +83,8 @@ public:
     bool isUsingB() const noexcept { return usingB.load(); }
     velk::group::Registry& getRegistry() const noexcept { return *registry; }
     int getSlotIndex() const noexcept { return slotIndex; }
+    /** The per-instance identifier that voices SPACE; saved with the state. */
+    std::uint64_t getInstanceSeed() const noexcept { return instanceSeed; }
     /** The registry slot, the spare record for an index above 127, or the private record when the registry
         was full. */
     velk::group::Slot& getOwnSlot() noexcept;
@@ -76,6 +100,13 @@ public:
 private:
     void finishConstruction();
     void joinRegistry();
+    bool hasRegistrySlot() const noexcept { return slotIndex >= 0; }
+
+    velk::dsp::ChannelBlockParams readChannelParams (const velk::group::Slot& own, const velk::group::GroupState& group) const noexcept;
+    velk::dsp::BusBlockParams readBusParams() const noexcept;
+    void crossfadeAndMeasure (float* const* channels, int numChannels, int offset, int length, float bypassTarget,
+                              float* blockPeak) noexcept;
+    juce::String getEffectiveLabel() const;
 
     ShownPreset shownPreset;
     std::atomic<int> shownPresetRevision { 0 };
@@ -94,6 +125,14 @@ private:
     juce::CriticalSection labelLock;
     juce::String userLabel;
     juce::String hostTrackName;
+
+    // Audio path. Both chains are prepared whatever the mode, so a mode change needs no re-preparation.
+    velk::dsp::ChannelChain channelChain;
+    velk::dsp::BusChain busChain;
+    juce::AudioBuffer<float> dryBuffer;   // the sanitised input of the current sub-block
+    float bypassMix = -1.0f;              // 0 processed, 1 dry; -1 jumps to the target at the next block
+    float bypassStep = 0.0f;              // per sample: a 12 ms fade
+    int lastVarSlot = -1;                 // the voicing row last applied to the Channel's transformer stage
 
     // Cached once by the constructor; the audio path never searches the parameter tree.
     struct RawValues

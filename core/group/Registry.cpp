@@ -556,17 +556,16 @@ void Registry::deliverPending (int i)
 //==============================================================================
 void Registry::writeLabel (Slot& s, const char* utf8) noexcept
 {
-    // Sequence lock, writer side: odd while the bytes change. The release fence keeps the byte stores after
-    // the first increment; the release increment keeps them before the second.
+    // Sequence lock, writer side: odd while the bytes change. Each byte is a release store, so a reader that
+    // sees a new byte also sees the first increment; the second increment publishes the whole label.
     s.labelSeq.fetch_add (1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
 
     int n = 0;
     if (utf8 != nullptr)
         for (; n < labelBytes - 1 && utf8[n] != 0; ++n)
-            storeRelaxed (s.label[n], utf8[n]);
+            s.label[n].store (utf8[n], std::memory_order_release);
 
-    storeRelaxed (s.label[n], 0);
+    s.label[n].store (0, std::memory_order_release);
     s.labelSeq.fetch_add (1, std::memory_order_release);
 }
 
@@ -583,14 +582,13 @@ LabelText Registry::readLabel (const Slot& s) noexcept
         int n = 0;
         for (; n < labelBytes - 1; ++n)
         {
-            const char c = loadRelaxed (s.label[n]);
+            const char c = s.label[n].load (std::memory_order_acquire);
             result.text[n] = c;
             if (c == 0)
                 break;
         }
         result.text[n < labelBytes ? n : labelBytes - 1] = 0;
 
-        std::atomic_thread_fence (std::memory_order_acquire);
         if (s.labelSeq.load (std::memory_order_relaxed) == before)
             return result;
     }

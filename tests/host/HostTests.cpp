@@ -1,92 +1,137 @@
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
+// What a host sees of the built VST3: identity, parameters, layouts, several instances from one bundle.
+#include "tests/host/HostFixture.h"
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-// Loads the built VST3 module the way a host does: by its path, through JUCE's VST3 hosting.
-// On Windows the path names the DLL inside the bundle, elsewhere the bundle folder.
-class BuiltBundle : public ::testing::Test
+struct HostParameter
 {
-protected:
-    void SetUp() override
-    {
-        formats.addFormat (new juce::VST3PluginFormat());
-        formats.getFormat (0)->findAllTypesForFile (descriptions, VELK_VST3_PATH);
-        ASSERT_EQ (descriptions.size(), 1) << "no plug-in found in " << VELK_VST3_PATH;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        auto instance = formats.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
-    {
-        for (auto* parameter : processor.getParameters())
-            if (parameter->getName (64) == name)
-                return parameter;
-        return nullptr;
-    }
-
-    juce::AudioPluginFormatManager formats;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
+    const char* name;
+    const char* defaultText;
+    const char* minText;
+    const char* maxText;
 };
 
-TEST_F (BuiltBundle, DescribesTheProduct)
-{
-    const auto& description = *descriptions[0];
-    EXPECT_EQ (description.pluginFormatName, "VST3");
-    EXPECT_EQ (description.name, "Velk Summing");
-    EXPECT_EQ (description.manufacturerName, "Palven Audio");
-    EXPECT_EQ (description.version, "1.3.15");
-    EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
-}
-
-TEST_F (BuiltBundle, ProcessesAudioAndRestoresItsStateInAnotherInstance)
-{
-    auto first = createInstance();
-    ASSERT_NE (first, nullptr);
-    first->enableAllBuses();
-    first->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (channel, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * float (i) / float (sampleRate)));
-    juce::MidiBuffer midi;
-    first->processBlock (buffer, midi);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "channel " << channel << ", sample " << i;
-
-    auto* trim = findParameter (*first, "Output Trim");
-    ASSERT_NE (trim, nullptr);
-    const float trimValue = trim->getValueForText ("6");
-    ASSERT_NE (trimValue, trim->getValue());
-    trim->setValueNotifyingHost (trimValue);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-    first->releaseResources();
-
-    auto second = createInstance();
-    ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    auto* restoredTrim = findParameter (*second, "Output Trim");
-    ASSERT_NE (restoredTrim, nullptr);
-    EXPECT_NEAR (restoredTrim->getValue(), trimValue, 1.0e-6f);
-}
+// Host order; JUCE's VST3 wrapper adds no bypass of its own because the processor names its bypass. It does
+// add one last parameter, "Program", through which hosts choose a factory program.
+const HostParameter hostParameters[] = {
+    { "Tone", "25.0", "0.0", "100.0" },
+    { "Mute", "Off", "Off", "On" },
+    { "Output Trim", "0.0", "-12.0", "12.0" },
+    { "Comp", "0.0", "0.0", "100.0" },
+    { "All Saturation", "100", "0", "200" },
+    { "Mix", "100.0", "0.0", "100.0" },
+    { "EQ Low 45 Hz", "0.00", "-6.00", "6.00" },
+    { "EQ Low Mids 550 Hz", "0.00", "-6.00", "6.00" },
+    { "EQ High Mids 3 kHz", "0.00", "-6.00", "6.00" },
+    { "EQ Air 22 kHz", "0.00", "-6.00", "6.00" },
+    { "Push", "0.0", "0.0", "100.0" },
+    { "Flood", "Off", "Off", "On" },
+    { "Space", "0.0", "0.0", "100.0" },
+    { "Width", "0.0", "0.0", "100.0" },
+    { "Bus Output", "0.0", "-12.0", "12.0" },
+    { "EQ On", "On", "Off", "On" },
+    { "Push On", "On", "Off", "On" },
+    { "Space On", "On", "Off", "On" },
+    { "Width On", "On", "Off", "On" },
+    { "Bypass", "Off", "Off", "On" },
+};
 } // namespace
+
+TEST_F (HostedPlugin, BundleDescribesOneStereoEffect)
+{
+    const auto& d = description();
+    EXPECT_EQ (d.name, "Velk Summing");
+    EXPECT_EQ (d.manufacturerName, "Palven Audio");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.version, "1.3.15");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST_F (HostedPlugin, ShowsTwentyParametersWithTheirDefaultsAndRanges)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Velk Summing");
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (hostParameters) + 1);
+    EXPECT_EQ (params.getLast()->getName (100), "Program");
+    for (int i = 0; i < (int) std::size (hostParameters); ++i)
+    {
+        const auto& e = hostParameters[i];
+        SCOPED_TRACE (e.name);
+        auto* p = params[i];
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText);
+        EXPECT_EQ (p->getText (0.0f, 100), e.minText);
+        EXPECT_EQ (p->getText (1.0f, 100), e.maxText);
+        EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+    }
+}
+
+TEST_F (HostedPlugin, ParsesTypedSwitchText)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* mute = findParameter (*plugin, "Mute");
+    ASSERT_NE (mute, nullptr);
+    EXPECT_EQ (mute->getValueForText (" yes "), 1.0f);
+    EXPECT_EQ (mute->getValueForText ("off"), 0.0f);
+}
+
+TEST_F (HostedPlugin, AcceptsMatchingMonoOrStereoLayoutsOnly)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    using S = juce::AudioChannelSet;
+    struct Case
+    {
+        const char* name;
+        S in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "stereo", S::stereo(), S::stereo(), true },
+        { "mono", S::mono(), S::mono(), true },
+        { "mono to stereo", S::mono(), S::stereo(), false },
+        { "5.1", S::create5point1(), S::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->setBusesLayout (layout), c.accepted);
+    }
+}
+
+TEST_F (HostedPlugin, ManyInstancesFromOneBundleLiveSideBySide)
+{
+    // More instances than the registry has slots: the last ones work alone, and all of them load, process
+    // and go away cleanly.
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> desk;
+    for (int i = 0; i < 130; ++i)
+    {
+        desk.push_back (createInstance());
+        ASSERT_NE (desk.back(), nullptr);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (auto& instance : { desk.front().get(), desk.back().get() })
+    {
+        instance->prepareToPlay (48000.0, 64);
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        instance->releaseResources();
+    }
+
+    desk.clear();
+    auto again = createInstance();
+    EXPECT_NE (again, nullptr);
+}

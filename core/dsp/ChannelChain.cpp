@@ -1,0 +1,166 @@
+#include "core/dsp/ChannelChain.h"
+
+#include "core/dsp/FloatMath.h"
+
+#include <cmath>
+
+namespace velk::dsp
+{
+namespace
+{
+// A NaN lands on the lower limit, so a broken value from another instance cannot reach the audio.
+float clampTo (float value, float low, float high) noexcept
+{
+    return value > low ? (value < high ? value : high) : low;
+}
+
+void slewToward (float& value, float target, float step) noexcept
+{
+    if (value < target)
+        value = value + step < target ? value + step : target;
+    else if (value > target)
+        value = value - step > target ? value - step : target;
+}
+} // namespace
+
+float ChannelChain::smootherCoefficient (float seconds, double rate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (rate)));
+}
+
+void ChannelChain::prepare (double newSampleRate, int channels) noexcept
+{
+    numChannels = channels < 1 ? 1 : (channels > 2 ? 2 : channels);
+    stage.prepare (newSampleRate);
+
+    sampleRate = newSampleRate;
+    detectorCoef = smootherCoefficient (0.03f, sampleRate);
+    attackCoef = smootherCoefficient (0.03f, sampleRate);
+    releaseCoef = smootherCoefficient (0.12f, sampleRate);
+    detectorPower = 1e-12f;
+    reductionState = 0.0f;
+    reductionDb = 0.0f;
+
+    const float rate = static_cast<float> (sampleRate);
+    driveStep = 1.0f / (0.02f * rate);
+    gateStep = 1.0f / (0.01f * rate);
+    trimStep = 1.0f / (0.02f * rate);
+
+    drive = gate = trimGain = compSmoothed = -1.0f;
+}
+
+void ChannelChain::process (float* const* channelData, int offset, int length, int numHostChannels,
+                            const ChannelBlockParams& params) noexcept
+{
+    const float driveTarget = clampTo (params.groupSaturation * params.toneFactor, 0.0f, 2.0f);
+    const float gateTarget = params.muted || params.ducked ? 0.0f : 1.0f;
+    const float trimTarget = std::pow (10.0f, clampTo (params.trimDb, -12.0f, 12.0f) / 20.0f);
+    const float compTarget = clampTo (params.compFactor, 0.0f, 1.0f);
+
+    const int nch = numHostChannels < numChannels ? numHostChannels : numChannels;
+
+    if (drive < 0.0f)
+        drive = driveTarget;
+    if (gate < 0.0f)
+        gate = gateTarget;
+    if (trimGain < 0.0f)
+        trimGain = trimTarget;
+    if (compSmoothed < 0.0f)
+        compSmoothed = compTarget;
+
+    // The COMP amount glides per sub-block, scaled by its length, and lands exactly on the knob.
+    const float k = clampTo (static_cast<float> (length) * 3e-5f, 0.01f, 0.2f);
+    compSmoothed += (compTarget - compSmoothed) * k;
+    if (std::abs (compSmoothed - compTarget) < 0.001f)
+        compSmoothed = compTarget;
+    compAmount = clampTo (compSmoothed, 0.0f, 1.0f);
+    compThresholdDb = -8.0f - 24.0f * compAmount;
+    const bool compActive = compAmount > 1e-6f;
+
+    if (nch < 1 || length < 1)
+    {
+        reductionMeter = compActive ? reductionDb : 0.0f;
+        return;
+    }
+
+    float* data[2] = {channelData[0] + offset, nch > 1 ? channelData[1] + offset : nullptr};
+
+    // Work in short runs, one step at a time: the detector and reduction recurrences stay short, and the log10,
+    // tanh and 10^x of neighbouring samples no longer wait on each other. Every sample sees exactly the
+    // operations, in the order, of a one-sample-at-a-time loop.
+    constexpr int run = 64;
+    float x[2][run];
+    float gain[run];
+    float drives[run];
+    float level[run];
+
+    for (int start = 0; start < length; start += run)
+    {
+        const int n = length - start < run ? length - start : run;
+
+        for (int j = 0; j < n; ++j)
+        {
+            slewToward (drive, driveTarget, driveStep);
+            slewToward (gate, gateTarget, gateStep);
+            slewToward (trimGain, trimTarget, trimStep);
+            drives[j] = drive;
+            gain[j] = trimGain * gate;
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < n; ++j)
+            {
+                const float v = c < nch ? data[c][start + j] : 0.0f;
+                x[c][j] = v > -1e6f && v < 1e6f ? v : 0.0f;
+            }
+
+        if (compActive)
+        {
+            const float* right = nch > 1 ? x[1] : x[0];
+            for (int j = 0; j < n; ++j)
+            {
+                const float p = (x[0][j] * x[0][j] + right[j] * right[j]) * 0.5f;
+                detectorPower += (p - detectorPower) * detectorCoef;
+                level[j] = detectorPower;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float over = 10.0f * log10Float (level[j] + 1e-20f) - compThresholdDb;
+
+                // A 6 dB soft knee into a 1.5:1 slope; 0.3333333 is one float step below the nearest to 1/3.
+                float staticReduction = 0.0f;
+                if (over >= 3.0f)
+                    staticReduction = over * 0.3333333f;
+                else if (over > -3.0f)
+                    staticReduction = (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
+                level[j] = staticReduction;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float staticReduction = level[j];
+                reductionState +=
+                    (staticReduction - reductionState) * (staticReduction > reductionState ? attackCoef : releaseCoef);
+                level[j] = reductionState;
+            }
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float applied = tanhFloat (level[j] / 6.0f) * 6.0f;
+                level[j] = applied;
+                const float compGain = exp10Float (-applied * 0.05f);
+                x[0][j] *= compGain;
+                x[1][j] *= compGain;
+            }
+            reductionDb = level[n - 1];
+        }
+
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < nch; ++c)
+                data[c][start + j] = (x[c][j] + stage.step (c, x[c][j], drives[j])) * gain[j];
+    }
+
+    reductionMeter = compActive ? reductionDb : 0.0f;
+}
+} // namespace velk::dsp

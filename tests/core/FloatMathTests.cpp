@@ -1,0 +1,88 @@
+#include "core/dsp/FloatMath.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+// Distance in representable floats between two finite floats of the same sign.
+long ulpDistance (float a, float b)
+{
+    const auto ia = static_cast<long> (std::bit_cast<std::int32_t> (a));
+    const auto ib = static_cast<long> (std::bit_cast<std::int32_t> (b));
+    return ia > ib ? ia - ib : ib - ia;
+}
+
+struct Sweep
+{
+    const char* name;
+    float from, to; // both positive or both negative, |from| < |to|
+    float (*subject) (float);
+    double (*reference) (double);
+};
+
+double log10d (double x) { return std::log10 (x); }
+double tanhd (double x) { return std::tanh (x); }
+double exp10d (double x) { return std::pow (10.0, x); }
+
+// About 100000 floats evenly spread (by representation) between the limits, against the double-precision function rounded once: at most one float step
+// apart, and the correctly rounded result in all but a vanishing share.
+TEST (FloatMath, MatchesTheCorrectlyRoundedResult)
+{
+    const Sweep sweeps[] = {
+        { "log10Detector", 1e-20f, 1e12f, velk::dsp::log10Float, log10d },
+        { "log10NearOne", 0.5f, 2.0f, velk::dsp::log10Float, log10d },
+        { "tanhSmall", 1e-30f, 0.5f, velk::dsp::tanhFloat, tanhd },
+        { "tanhLarge", 0.5f, 12.0f, velk::dsp::tanhFloat, tanhd },
+        { "tanhNegative", -1e-6f, -4.0f, velk::dsp::tanhFloat, tanhd },
+        { "exp10Gain", -1e-9f, -0.35f, velk::dsp::exp10Float, exp10d },
+        { "exp10Wide", -0.35f, -36.0f, velk::dsp::exp10Float, exp10d },
+        { "exp10Positive", 1e-9f, 37.0f, velk::dsp::exp10Float, exp10d },
+    };
+    for (const auto& sweep : sweeps)
+    {
+        SCOPED_TRACE (sweep.name);
+        const auto first = std::bit_cast<std::int32_t> (sweep.from);
+        const auto last = std::bit_cast<std::int32_t> (sweep.to);
+        const std::int32_t stride = (last - first) / 100000 | 1; // odd, so every last digit comes up
+        long checked = 0, offByOne = 0;
+        for (std::int32_t bits = first; bits <= last; bits += stride)
+        {
+            const float x = std::bit_cast<float> (bits);
+            const float expected = static_cast<float> (sweep.reference (static_cast<double> (x)));
+            const float got = sweep.subject (x);
+            const long distance = ulpDistance (got, expected);
+            ASSERT_LE (distance, 1) << x;
+            offByOne += distance;
+            ++checked;
+        }
+        EXPECT_GT (checked, 50000);
+        EXPECT_LE (offByOne * 100000, checked) << offByOne << " of " << checked;
+    }
+}
+
+TEST (FloatMath, EdgesFollowThePlatformFunctions)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (velk::dsp::log10Float (1.0f), 0.0f);
+    EXPECT_EQ (velk::dsp::log10Float (1000.0f), 3.0f);
+    EXPECT_EQ (velk::dsp::log10Float (0.0f), -inf);
+    EXPECT_TRUE (std::isnan (velk::dsp::log10Float (-1.0f)));
+    EXPECT_EQ (velk::dsp::log10Float (1e-40f), std::log10 (1e-40f));
+    EXPECT_EQ (velk::dsp::tanhFloat (0.0f), 0.0f);
+    EXPECT_TRUE (std::signbit (velk::dsp::tanhFloat (-0.0f)));
+    EXPECT_EQ (velk::dsp::tanhFloat (20.0f), 1.0f);
+    EXPECT_EQ (velk::dsp::tanhFloat (-inf), -1.0f);
+    EXPECT_TRUE (std::isnan (velk::dsp::tanhFloat (nan)));
+    EXPECT_EQ (velk::dsp::exp10Float (0.0f), 1.0f);
+    EXPECT_EQ (velk::dsp::exp10Float (-0.0f), 1.0f);
+    EXPECT_EQ (velk::dsp::exp10Float (2.0f), 100.0f);
+    EXPECT_EQ (velk::dsp::exp10Float (-40.0f), std::pow (10.0f, -40.0f));
+    EXPECT_EQ (velk::dsp::exp10Float (inf), inf);
+}
+} // namespace

@@ -1,0 +1,61 @@
+#include "tests/host/HostFixture.h"
+
+std::unique_ptr<juce::AudioPluginFormatManager> HostedPlugin::formats;
+std::unique_ptr<juce::PluginDescription> HostedPlugin::found;
+
+void HostedPlugin::SetUpTestSuite()
+{
+    if (formats != nullptr)
+        return;
+
+    formats = std::make_unique<juce::AudioPluginFormatManager>();
+    formats->addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    formats->getFormat (0)->findAllTypesForFile (descriptions, VELK_VST3_PATH);
+    if (! descriptions.isEmpty())
+        found = std::make_unique<juce::PluginDescription> (*descriptions[0]);
+}
+
+void HostedPlugin::TearDownTestSuite() {}
+
+const juce::PluginDescription& HostedPlugin::description()
+{
+    static const juce::PluginDescription none;
+    return found != nullptr ? *found : none;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::createInstance (double sampleRate, int blockSize)
+{
+    if (found == nullptr)
+    {
+        ADD_FAILURE() << "no plug-in found in " << VELK_VST3_PATH;
+        return {};
+    }
+
+    juce::String error;
+    auto instance = formats->createPluginInstance (*found, sampleRate, blockSize, error);
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << "could not create an instance: " << error;
+        return {};
+    }
+
+    instance->enableAllBuses();
+    return instance;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+void HostedPlugin::setByText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text)
+{
+    auto* p = findParameter (instance, name);
+    ASSERT_NE (p, nullptr) << name;
+    p->setValueNotifyingHost (p->getValueForText (text));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Loads the built VST3 bundle through JUCE's own VST3 hosting, as a host would: no DISPLAY, no event loop.
+// Hosted parameters carry VST3's numeric IDs, so they are found by name.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    /** A new instance from the bundle, with all buses enabled; null (and a test failure) if it cannot be made. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
+
+    /** The hosted parameter whose name is `name`, or null. */
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+    /** Sets a hosted parameter from its display text, as a host's generic editor would. */
+    static void setByText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text);
+
+    static const juce::PluginDescription& description();
+
+private:
+    static std::unique_ptr<juce::AudioPluginFormatManager> formats;
+    static std::unique_ptr<juce::PluginDescription> found;
+};
