@@ -6,4 +6,9 @@ function(velk_warnings target)
         # Results must not drift between builds: no fused multiply-add contraction anywhere in our code.
         target_compile_options(${target} PRIVATE -ffp-contract=off)
     endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # g++ 12 at -O2 and above reports a false "memcpy may overlap" inside libstdc++ for
+        # "text" + std::string temporaries (GCC bug 105329); optimised builds (Windows Release) met it.
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()

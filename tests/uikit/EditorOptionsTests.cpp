@@ -147,20 +147,24 @@ TEST_F (EditorOptionsTest, TwoEditorsShareTheModulesSettingsFile)
     juce::Component otherEditor;
     std::weak_ptr<SharedSettingsFile> watcher;
 
+    // Only Linux moves the default file with XDG_CONFIG_HOME; elsewhere it is the one of the user's
+    // application data, which outlives the test (under Wine: the test prefix's), so start from what it holds.
+    bool checkedBefore = true;
     {
         EditorOptions first (&editor);
         EditorOptions second (&otherEditor);
         EXPECT_EQ (first.getSettings(), second.getSettings());
         watcher = first.getSettings();
+        checkedBefore = first.getSettings()->getBoolValue ("checkForUpdates", true);
 
         juce::PopupMenu menu;
         first.addOptionsSection (menu);
         findItem (menu, "Check for updates")->action();
-        EXPECT_FALSE (second.getSettings()->getBoolValue ("checkForUpdates", true));
+        EXPECT_EQ (second.getSettings()->getBoolValue ("checkForUpdates", true), ! checkedBefore);
     }
 
     EXPECT_TRUE (watcher.expired());
     EditorOptions third (&editor);
-    EXPECT_FALSE (third.getSettings()->getBoolValue ("checkForUpdates", true));
+    EXPECT_EQ (third.getSettings()->getBoolValue ("checkForUpdates", true), ! checkedBefore);
 }
 } // namespace
