@@ -199,13 +199,12 @@ bool findPresetByName (const FolderList& folders, const std::string& name, UserP
     return findPresetByNameExcept (folders, name, {}, entry);
 }
 
-bool resolvePresetPath (const FolderList& folders, const std::string& path, fs::path& resolved)
+bool isPresetPathInsideFolders (const FolderList& folders, const std::string& path, fs::path& candidate)
 {
-    resolved.clear();
+    candidate.clear();
     if (path.empty() || hasDotDotComponent (path))
         return false;
 
-    fs::path candidate;
     if (! pathFromUtf8 (path, candidate))
         return false;
 
@@ -221,7 +220,14 @@ bool resolvePresetPath (const FolderList& folders, const std::string& path, fs::
                                                 return pathFromUtf8 (folderText, folder)
                                                     && comparableFolder (folder) == parent;
                                             });
-    if (parent.empty() || ! insideAFolder || ! isRegularFile (candidate))
+    return ! parent.empty() && insideAFolder;
+}
+
+bool resolvePresetPath (const FolderList& folders, const std::string& path, fs::path& resolved)
+{
+    resolved.clear();
+    fs::path candidate;
+    if (! isPresetPathInsideFolders (folders, path, candidate) || ! isRegularFile (candidate))
         return false;
 
     resolved = candidate;
@@ -238,8 +244,9 @@ Result loadPresetFile (const FolderList& folders, const std::string& path, Prese
 {
     preset = Preset();
 
+    // A path inside the folder whose file has gone is reported as missing, not as foreign.
     fs::path resolved;
-    if (! resolvePresetPath (folders, path, resolved))
+    if (! isPresetPathInsideFolders (folders, path, resolved))
         return { ResultCode::notInPresetFolder, "That is not one of this plugin's presets." };
 
     if (! isRegularFile (resolved))

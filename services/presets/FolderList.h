@@ -65,10 +65,15 @@ bool findFileIgnoringCase (const std::filesystem::path& folder, const std::strin
     the folders; resolved then receives it. Refuses any ".." component, compared before normalising. */
 bool resolvePresetPath (const FolderList& folders, const std::string& path, std::filesystem::path& resolved);
 
+/** The checks of resolvePresetPath that need no file system: true when path names a preset file (by its
+    extension) directly inside one of the folders; candidate then receives it. */
+bool isPresetPathInsideFolders (const FolderList& folders, const std::string& path, std::filesystem::path& candidate);
+
 /** The first 4096 bytes of a regular file; false when nothing could be read. */
 bool readFileHead (const std::filesystem::path& path, std::string& head);
 
-/** Reads and parses a preset file handed back by the menu. Code 0, 4, 5, 6, 7, or what parsePreset gives. */
+/** Reads and parses a preset file handed back by the menu. Code 0, 4, 5 (gone, or not a regular file), 6 (not
+    inside a preset folder), 7, or what parsePreset gives. */
 Result loadPresetFile (const FolderList& folders, const std::string& path, Preset& preset);
 
 /** The already-exists message that names an existing preset. */

@@ -1,0 +1,215 @@
+#include "tests/services/PresetUiSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#if JUCE_LINUX
+    #include <csignal>
+    #include <fcntl.h>
+    #include <poll.h>
+    #include <sys/prctl.h>
+    #include <sys/wait.h>
+    #include <unistd.h>
+#endif
+
+namespace palven::presets::testsupport
+{
+namespace
+{
+#if JUCE_LINUX
+    /** One Xvfb per test program, started on first use and stopped when the program's statics go, after JUCE
+        closed its connection. */
+    class XvfbServer
+    {
+    public:
+        static XvfbServer& get()
+        {
+            static XvfbServer server;
+            return server;
+        }
+
+        const std::string& display() const { return displayName; }
+
+        ~XvfbServer()
+        {
+            if (pid <= 0)
+                return;
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+
+    private:
+        XvfbServer()
+        {
+            int fds[2];
+            if (::pipe (fds) != 0)
+                return;
+
+            // Everything the child needs is prepared before the fork.
+            const auto fdText = std::to_string (fds[1]);
+            const auto parent = ::getpid();
+            pid = ::fork();
+            if (pid == 0)
+            {
+                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent)
+                    ::_exit (1);
+                ::close (fds[0]);
+                if (const int devNull = ::open ("/dev/null", O_WRONLY); devNull >= 0)
+                {
+                    ::dup2 (devNull, 1);
+                    ::dup2 (devNull, 2);
+                }
+                ::execlp ("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                          "tcp", static_cast<char*> (nullptr));
+                ::_exit (127);
+            }
+            ::close (fds[1]);
+
+            // Xvfb writes the display number it took once it accepts connections.
+            std::string number;
+            pollfd readable { fds[0], POLLIN, 0 };
+            while (pid > 0 && ::poll (&readable, 1, 10000) > 0)
+            {
+                char c = 0;
+                if (::read (fds[0], &c, 1) != 1 || c == '\n')
+                    break;
+                number += c;
+            }
+            ::close (fds[0]);
+            if (! number.empty())
+                displayName = ":" + number;
+        }
+
+        pid_t pid = -1;
+        std::string displayName;
+    };
+#endif
+
+    std::optional<std::string> savedDisplay;
+
+    juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+} // namespace
+
+void WindowTest::SetUpTestSuite()
+{
+#if JUCE_LINUX
+    const auto& display = XvfbServer::get().display();
+    if (display.empty())
+        return;
+    if (const char* old = std::getenv ("DISPLAY"))
+        savedDisplay = old;
+    ::setenv ("DISPLAY", display.c_str(), 1);
+#endif
+}
+
+void WindowTest::TearDownTestSuite()
+{
+#if JUCE_LINUX
+    if (savedDisplay)
+        ::setenv ("DISPLAY", savedDisplay->c_str(), 1);
+    else
+        ::unsetenv ("DISPLAY");
+    savedDisplay.reset();
+#endif
+}
+
+void WindowTest::SetUp()
+{
+#if JUCE_LINUX
+    if (XvfbServer::get().display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    // JUCE connects to the display once per process; an earlier test without one leaves it without windows.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "JUCE has no display in this process; run window tests in a process of their own (ctest does)";
+#else
+    GTEST_SKIP() << "window tests run under Xvfb on Linux";
+#endif
+}
+
+void WindowTest::TearDown()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    for (int i = 0; i < 20; ++i)
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        if (modal == nullptr)
+            break;
+        modal->exitModalState (0);
+        pumpPending();
+    }
+    pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pumpPending()
+{
+    bool handled = false;
+    juce::MessageManager::callAsync ([&handled] { handled = true; });
+    pumpUntil ([&handled] { return handled; });
+}
+
+juce::AlertWindow* findOpenAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+AlertContent describeAlert (juce::AlertWindow& alert)
+{
+    AlertContent content;
+    content.title = alert.getName();
+    // The alert keeps its message only in its accessible description, "title. message".
+    content.message = alert.getDescription().fromFirstOccurrenceOf (content.title + ". ", false, false);
+    std::vector<juce::TextButton*> buttons;
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            buttons.push_back (button);
+    // Laid out left to right in the order they were added.
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+    for (auto* button : buttons)
+        content.buttons.push_back (button->getButtonText());
+    return content;
+}
+
+bool pressAlertButton (const juce::String& buttonText)
+{
+    auto* alert = findOpenAlert();
+    auto* button = alert != nullptr ? findButton (*alert, buttonText) : nullptr;
+    if (button == nullptr)
+        return false;
+
+    juce::Component::SafePointer<juce::AlertWindow> watched (alert);
+    button->triggerClick();
+    return pumpUntil ([&watched] { return watched == nullptr; });
+}
+
+bool pressAlertKey (const juce::KeyPress& key)
+{
+    auto* alert = findOpenAlert();
+    if (alert == nullptr)
+        return false;
+
+    juce::Component::SafePointer<juce::AlertWindow> watched (alert);
+    alert->keyPressed (key);
+    return pumpUntil ([&watched] { return watched == nullptr; });
+}
+} // namespace palven::presets::testsupport
