@@ -7,6 +7,7 @@
 
 #if JUCE_LINUX
     #include <csignal>
+    #include <dlfcn.h>
     #include <fcntl.h>
     #include <poll.h>
     #include <sys/prctl.h>
@@ -86,6 +87,24 @@ namespace
         pid_t pid = -1;
         std::string displayName;
     };
+
+    /** Xvfb runs no window manager, so some atoms JUCE asks for do not exist and the server answers with an error.
+        Xlib's default handler ends the program on any error; JUCE replaces it only in its own applications, with
+        one that ignores them. Tests do the same, through the library JUCE itself loads. */
+    void ignoreXErrors()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        static const bool installed = []
+        {
+            auto* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+            auto* set = library != nullptr ? reinterpret_cast<SetHandler> (::dlsym (library, "XSetErrorHandler")) : nullptr;
+            if (set != nullptr)
+                set ([] (void*, void*) { return 0; });
+            return set != nullptr;
+        }();
+        (void) installed;
+    }
 #endif
 
     std::optional<std::string> savedDisplay;
@@ -105,6 +124,7 @@ void WindowTest::SetUpTestSuite()
     const auto& display = XvfbServer::get().display();
     if (display.empty())
         return;
+    ignoreXErrors();
     if (const char* old = std::getenv ("DISPLAY"))
         savedDisplay = old;
     ::setenv ("DISPLAY", display.c_str(), 1);
@@ -209,7 +229,7 @@ bool pressAlertKey (const juce::KeyPress& key)
         return false;
 
     juce::Component::SafePointer<juce::AlertWindow> watched (alert);
-    alert->keyPressed (key);
+    static_cast<juce::Component*> (alert)->keyPressed (key);   // as the window receives a key
     return pumpUntil ([&watched] { return watched == nullptr; });
 }
 } // namespace palven::presets::testsupport
