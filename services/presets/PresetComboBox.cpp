@@ -27,8 +27,9 @@ juce::Label* PresetComboBox::findTextLabel() const
 
 juce::PopupMenu PresetComboBox::createPresetMenu()
 {
-    jassert (manager != nullptr);
     auto menu = *getRootMenu();
+    if (manager == nullptr)
+        return menu;
 
     const auto selectedId = getSelectedId();
     const auto tickByText = selectedId == 0 && manager->currentPresetName.isEmpty();

@@ -33,7 +33,8 @@ public:
         carries that name (remembered for a re-pick when remember is set), else name as free text. */
     void showPreset (const juce::String& name, int factoryItemId, bool remember);
 
-    /** The menu showPopup opens; refreshes the manager's list of user presets. Needs a manager. */
+    /** The menu showPopup opens; refreshes the manager's list of user presets. Without a manager, the box's own
+        items. */
     juce::PopupMenu createPresetMenu();
 
     /** What the menu does with a picked id (0: dismissed). */
