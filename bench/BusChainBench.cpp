@@ -1,4 +1,5 @@
 #include "core/dsp/BusChain.h"
+#include "core/dsp/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 // One Bus on a stereo mix-like signal, one host block per iteration. "rtf" is the real-time factor: seconds of
-// audio processed per second of wall time on one core.
+// audio processed per CPU second on one core; the goal is at least 100 with every module active.
 void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
 {
     const int length = static_cast<int> (sampleRate); // one second, looped
@@ -26,15 +27,19 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
         const double t = i / sampleRate;
         const double beat = std::fmod (t * 2.0, 1.0) < 0.05 ? 0.5 : 0.1; // a kick-like envelope twice a second
         sourceL[static_cast<std::size_t> (i)] =
-            static_cast<float> (beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.2 * std::sin (2.0 * M_PI * 440.0 * t)) + hiss;
+            static_cast<float> (beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.2 * std::sin (2.0 * M_PI * 440.0 * t)) +
+            hiss;
         sourceR[static_cast<std::size_t> (i)] =
-            static_cast<float> (beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.2 * std::sin (2.0 * M_PI * 660.0 * t)) - hiss;
+            static_cast<float> (beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.2 * std::sin (2.0 * M_PI * 660.0 * t)) -
+            hiss;
     }
 
     velk::dsp::BusChain chain;
     chain.prepare (sampleRate, 2, blockSize);
     std::vector<float> left (blockSize), right (blockSize);
-    float* channels[2] = { left.data(), right.data() };
+    float* channels[2] = {left.data(), right.data()};
+
+    velk::dsp::ScopedFlushDenormals flush; // the floating-point mode the processor runs the chains in
 
     int position = 0;
     for (auto _ : state)
@@ -54,7 +59,7 @@ void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
 
 void busDefaults (benchmark::State& state)
 {
-    runBus (state, velk::dsp::BusBlockParams {});
+    runBus (state, velk::dsp::BusBlockParams{});
 }
 
 void busEveryModule (benchmark::State& state)

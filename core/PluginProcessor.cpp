@@ -311,26 +311,6 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 }
 
-//==============================================================================
-int VelkSummingAudioProcessor::getNumPrograms() { return 1; }
-int VelkSummingAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
-void VelkSummingAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelkSummingAudioProcessor::getProgramName (int) { return "Default"; }
-void VelkSummingAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void VelkSummingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VelkSummingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //============================================================================== group hooks
 void VelkSummingAudioProcessor::beginTrimGesture()
 {
@@ -394,7 +374,7 @@ void VelkSummingAudioProcessor::setMode (int newMode)
 
 void VelkSummingAudioProcessor::setGroup (int groupNumber)
 {
-    const int g = velk::group::Registry::clampGroup (groupNumber - 1);
+    const int g = juce::jlimit (1, velk::group::numGroups, groupNumber) - 1;
 
     if (hasRegistrySlot())
         registry->changeGroup (slotIndex, g);

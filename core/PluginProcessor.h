@@ -67,6 +67,12 @@ public:
     bool isSoloed() const noexcept;
     juce::String getUserLabel() const;
 
+    //============================================================================== A/B slots (under the state lock)
+    /** Makes slot B (true) or A (false) the live one; the other slot keeps the values just left. */
+    void setUsingB (bool useB);
+    /** COPY: the other slot becomes a copy of the live one. */
+    void copyToOtherSlot();
+
     //============================================================================== lock-free accessors
     int getMode() const noexcept { return velk::group::loadRelaxed (mode); }
     int getStateRevision() const noexcept { return stateRevision.load(); }

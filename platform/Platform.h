@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace velk::platform
 {
@@ -55,4 +56,37 @@ struct FileOperations
 
 /** The operating system's own file operations. */
 const FileOperations& nativeFileOperations();
+} // namespace velk::platform
+
+namespace velk::platform
+{
+/** An exclusive advisory lock on a lock file, respected by every process that uses this class on the same
+    path and by every other FileLock object in the same process (the lock belongs to the open file, not to
+    the process). The lock file is created when missing and never deleted: removing a lock file while
+    someone waits on it would let two holders in. One object is used by one thread at a time. */
+class FileLock
+{
+public:
+    explicit FileLock (std::string utf8Path) : path (std::move (utf8Path)) {}
+    ~FileLock() { unlock(); }
+
+    FileLock (const FileLock&) = delete;
+    FileLock& operator= (const FileLock&) = delete;
+
+    /** Waits up to timeoutMs (0: a single try) for the lock. False on time-out or when the lock file cannot
+        be opened. Taking a lock already held by this object succeeds at once. */
+    bool lock (int timeoutMs);
+
+    /** Releases the lock, when held. */
+    void unlock();
+
+    bool isLocked() const noexcept { return handle != invalidHandle; }
+    const std::string& getPath() const noexcept { return path; }
+
+private:
+    static constexpr std::intptr_t invalidHandle = -1;
+
+    std::string path;
+    std::intptr_t handle = invalidHandle;
+};
 } // namespace velk::platform

@@ -1,7 +1,10 @@
 #include "core/dsp/BusChain.h"
 
 #include "core/dsp/FilterDesign.h"
+#include "core/dsp/FloatMath.h"
+#include "core/dsp/Lanes.h"
 #include "core/dsp/PadeTanh.h"
+#include "core/dsp/Slew.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,28 @@ namespace velk::dsp
 {
 namespace
 {
+// Samples per batch of the detector passes: their work arrays live on the stack.
+constexpr int batchLength = 32;
+
+// The per-sample functions over a batch, in place: the calls are independent, so they overlap in the pipeline.
+void log10All (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = log10Float (values[i]);
+}
+
+void exp10All (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = exp10Float (values[i]);
+}
+
+void tanhAll (float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = tanhFloat (values[i]);
+}
+
 // One-pole smoothing coefficient for a time constant in seconds, per sample, all in float.
 float perSampleCoef (float seconds, double sampleRate) noexcept
 {
@@ -28,18 +53,26 @@ float chunkCoef (float coef512, int n) noexcept
     return 1.0f - std::pow (1.0f - coef512, static_cast<float> (n) * 0.001953125f);
 }
 
-float slewToward (float current, float target, float step) noexcept
-{
-    if (current < target)
-        return std::min (current + step, target);
-    if (current > target)
-        return std::max (current - step, target);
-    return current;
-}
-
+// A NaN lands on the lower limit: one broken parameter value must not leave NaN in a smoother for good.
 float clampTo (float x, float lo, float hi) noexcept
 {
-    return x < lo ? lo : (x > hi ? hi : x);
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
+
+// Zeroes samples outside (-1e6, 1e6) and NaNs in place, copies the result and returns the larger of peak and its
+// largest magnitude.
+float sanitiseAndCopy (float* samples, float* copy, int n, float peak) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        float x = samples[j];
+        if (!(x > -1e6f && x < 1e6f))
+            x = 0.0f;
+        samples[j] = x;
+        copy[j] = x;
+        peak = std::max (peak, std::fabs (x));
+    }
+    return peak;
 }
 
 // Shelving sections of the cookbook with slope 1 (the (A + 1/A)(1/S - 1) term is kept, as 0, so the slope stays
@@ -55,7 +88,7 @@ ShelfTerms shelfTerms (float frequencyHz, float gainDb, double sampleRate) noexc
     const float w = biquadOmega (frequencyHz, sampleRate);
     const float cs = std::cos (w);
     const float alpha = std::sin (w) * 0.5f * std::sqrt ((a + 1.0f / a) * 0.0f + 2.0f);
-    return { a, cs, 2.0f * std::sqrt (a) * alpha };
+    return {a, cs, 2.0f * std::sqrt (a) * alpha};
 }
 
 void designLowShelf (Biquad& out, float frequencyHz, float gainDb, double sampleRate) noexcept
@@ -133,14 +166,14 @@ void BusChain::prepare (double sampleRate, int channels, int workLength)
         designHighPassBiquad (width.sideHigh[i], 130.0f, 1.4142f, sampleRate);
         width.sideHigh[i].reset();
     }
-    const float splitHz[3] = { 550.0f, 2000.0f, 8000.0f };
+    const float splitHz[3] = {550.0f, 2000.0f, 8000.0f};
     for (int i = 0; i < 3; ++i)
     {
         width.bandSplit[i].setCutoff (splitHz[i], sampleRate);
         width.bandSplit[i].reset();
     }
-    const float attackSeconds[4] = { 0.06f, 0.03f, 0.012f, 0.012f };
-    const float releaseSeconds[4] = { 0.15f, 0.15f, 0.3f, 0.15f };
+    const float attackSeconds[4] = {0.06f, 0.03f, 0.012f, 0.012f};
+    const float releaseSeconds[4] = {0.15f, 0.15f, 0.3f, 0.15f};
     for (int i = 0; i < 4; ++i)
     {
         width.bandFast[i] = 1e-12f;
@@ -274,54 +307,123 @@ float BusChain::processChunk (float* left, float* right, int n, const BusBlockPa
         push.directionTarget = params.flood ? 1.0f : -1.0f;
     }
 
-    float peak = 0.0f;
-    for (int j = 0; j < n; ++j)
-    {
-        float x = left[j];
-        if (!(x > -1e6f && x < 1e6f))
-            x = 0.0f;
-        left[j] = x;
-        preLeft[static_cast<std::size_t> (j)] = x;
-        peak = std::max (peak, std::fabs (x));
-    }
+    float peak = sanitiseAndCopy (left, preLeft.data(), n, 0.0f);
     if (stereo)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            float x = right[j];
-            if (!(x > -1e6f && x < 1e6f))
-                x = 0.0f;
-            right[j] = x;
-            preRight[static_cast<std::size_t> (j)] = x;
-            peak = std::max (peak, std::fabs (x));
-        }
-    }
+        peak = sanitiseAndCopy (right, preRight.data(), n, peak);
 
+    if (stereo)
+        amplifierAndEqStereo (left, right, n, ampTarget);
+    else
+        amplifierAndEqMono (left, n, ampTarget);
+
+    pushPass (left, right, n);
+    pushMeterDb = push.chunkMeterDb;
+
+    // The output pass runs per sample in this order; each module's slew is its own, so one module at a time over
+    // the chunk gives the same samples.
+    widthPass (left, right, n, widthTarget);
+    spacePass (left, right, n, spaceTarget);
+    outputPass (left, right, n, mixTarget, busoutTarget);
+    return peak;
+}
+
+void BusChain::amplifierAndEqMono (float* left, int n, float ampTarget) noexcept
+{
     for (int j = 0; j < n; ++j)
     {
         ampDrive = slewToward (ampDrive, ampTarget, ampStep);
-
         float y = left[j] + stage.step (0, left[j], ampDrive);
         if (eqActive != 0)
             for (int band = 0; band < 4; ++band)
                 y = eqSections[band * 2].step (y);
         left[j] = y;
+    }
+}
 
-        if (stereo)
+void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float ampTarget) noexcept
+{
+#if VELK_DSP_SSE2
+    // Lanes: left, right and two idle ones.
+    using namespace lanes;
+    TransformerStage& st = stage;
+    OnePole idleFilters[4];
+    const auto corner = [&] (int i) -> OnePole& { return i < 2 ? st.cornerFilter[i] : idleFilters[i]; };
+    const auto tilt = [&] (int i) -> OnePole& { return i < 2 ? st.tiltFilter[i].filter : idleFilters[i]; };
+    const auto high = [&] (int i) -> OnePole& { return i < 2 ? st.hfFilter[i] : idleFilters[i]; };
+    const auto dcBlock = [&] (int i) -> OnePole& { return i < 2 ? st.dcFilter[i] : idleFilters[i]; };
+    OnePoles cornerLanes, tiltLanes, highLanes, dcLanes;
+    cornerLanes.load (corner);
+    tiltLanes.load (tilt);
+    highLanes.load (high);
+    dcLanes.load (dcBlock);
+    const __m128 lowGain = set (st.tiltFilter[0].lowGain, st.tiltFilter[1].lowGain, 0.0f, 0.0f);
+    const __m128 gainDiff = set (st.tiltFilter[0].gainDiff, st.tiltFilter[1].gainDiff, 0.0f, 0.0f);
+    const __m128 driveScale = _mm_set1_ps (st.driveScale);
+    const __m128 oddAmount = _mm_set1_ps (st.oddAmount);
+    const __m128 evenAmount = _mm_set1_ps (st.evenAmount);
+
+    Biquad idleSections[2];
+    Biquads eq[4];
+    const auto section = [&] (int band)
+    {
+        return [&, band] (int i) -> Biquad& { return i < 2 ? eqSections[band * 2 + i] : idleSections[i - 2]; };
+    };
+    for (int band = 0; band < 4; ++band)
+        eq[band].load (section (band));
+    const bool eqRuns = eqActive != 0;
+
+    for (int j = 0; j < n; ++j)
+    {
+        ampDrive = slewToward (ampDrive, ampTarget, ampStep);
+        const __m128 x = set (left[j], right[j], 0.0f, 0.0f);
+        const __m128 lp = cornerLanes.step (x);
+        __m128 nl = _mm_setzero_ps();
+        if (ampDrive > 1e-6f)
         {
-            float z = right[j] + stage.step (1, right[j], ampDrive);
-            if (eqActive != 0)
-                for (int band = 0; band < 4; ++band)
-                    z = eqSections[band * 2 + 1].step (z);
-            right[j] = z;
+            const __m128 drive = _mm_set1_ps (ampDrive);
+            const __m128 a = _mm_mul_ps (_mm_mul_ps (drive, driveScale), lp);
+            const __m128 t = padeTanh (a);
+            nl = _mm_div_ps (
+                _mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount), _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
+                drive);
         }
+        const __m128 l7 = tiltLanes.step (nl);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (nl, lowGain), _mm_mul_ps (l7, gainDiff));
+        const __m128 h = highLanes.step (y);
+        __m128 out = _mm_add_ps (x, _mm_sub_ps (h, dcLanes.step (h)));
+        if (eqRuns)
+            out = eq[3].step (eq[2].step (eq[1].step (eq[0].step (out))));
+
+        alignas (16) float samples[4];
+        _mm_store_ps (samples, out);
+        left[j] = samples[0];
+        right[j] = samples[1];
     }
 
-    pushPass (left, right, n);
-    pushMeterDb = push.chunkMeterDb;
-
-    outputPass (left, right, n, widthTarget, spaceTarget, mixTarget, busoutTarget);
-    return peak;
+    cornerLanes.store (corner, 2);
+    tiltLanes.store (tilt, 2);
+    highLanes.store (high, 2);
+    dcLanes.store (dcBlock, 2);
+    for (int band = 0; band < 4; ++band)
+        eq[band].store (section (band), 2);
+#else
+    for (int j = 0; j < n; ++j)
+    {
+        ampDrive = slewToward (ampDrive, ampTarget, ampStep);
+        float y = left[j] + stage.step (0, left[j], ampDrive);
+        float z = right[j] + stage.step (1, right[j], ampDrive);
+        if (eqActive != 0)
+        {
+            for (int band = 0; band < 4; ++band)
+            {
+                y = eqSections[band * 2].step (y);
+                z = eqSections[band * 2 + 1].step (z);
+            }
+        }
+        left[j] = y;
+        right[j] = z;
+    }
+#endif
 }
 
 void BusChain::pushPass (float* left, float* right, int n) noexcept
@@ -339,131 +441,264 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         p.snapDirection = 0;
     }
 
+    // The detector's logarithm, the cap's tanh and the gain's power sit outside the recurrences, so each batch
+    // runs the recurrences first and then each function over the whole batch, where the calls overlap.
     float capped = 0.0f;
-    for (int j = 0; j < n; ++j)
+    for (int start = 0; start < n; start += batchLength)
     {
-        const float l = left[j];
-        const float r = right != nullptr ? right[j] : l;
+        const int m = std::min (batchLength, n - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        float level[batchLength];
+        float liftAt[batchLength];
+        float directionAt[batchLength];
 
-        const float power = (r * r + l * l) * 0.5f;
-        p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
+        for (int j = 0; j < m; ++j)
+        {
+            const float lj = l[j];
+            const float rj = r != nullptr ? r[j] : lj;
+            const float power = (rj * rj + lj * lj) * 0.5f;
+            p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
+            level[j] = p.pushPower + 1e-20f;
+        }
+        log10All (level, m);
 
-        const float driven = 10.0f * std::log10 (p.pushPower + 1e-20f) + p.pushOffsetDb;
-        const float over = driven + 18.0f;
+        for (int j = 0; j < m; ++j)
+        {
+            const float driven = 10.0f * level[j] + p.pushOffsetDb;
+            const float over = driven + 18.0f;
 
-        float reduction;
-        if (over <= -3.0f)
-            reduction = 0.0f;
-        else if (over >= 3.0f)
-            reduction = over * 0.5f;
-        else
-            reduction = (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f;
+            float reduction;
+            if (over <= -3.0f)
+                reduction = 0.0f;
+            else if (over >= 3.0f)
+                reduction = over * 0.5f;
+            else
+                reduction = (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f;
 
-        const float f = reduction <= 6.0f ? reduction * 0.16666667f : 1.0f;
-        const float attack = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
+            const float f = reduction <= 6.0f ? reduction * 0.16666667f : 1.0f;
+            const float attack = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
 
-        p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
-        const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
-        const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
+            p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
+            const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
+            const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
 
-        p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attack : release);
-        capped = std::tanh (p.pushReduction / 3.0f) * 3.0f;
+            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attack : release);
+            level[j] = p.pushReduction / 3.0f;
 
-        p.transientFast += (driven - p.transientFast) * p.transientFastCoef;
-        p.transientSlow += (driven - p.transientSlow) * p.transientSlowCoef;
+            p.transientFast += (driven - p.transientFast) * p.transientFastCoef;
+            p.transientSlow += (driven - p.transientSlow) * p.transientSlowCoef;
+            const float liftTarget =
+                p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
+            p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
+            liftAt[j] = p.lift;
 
-        const float liftTarget =
-            p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
-        p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
+            p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
+            directionAt[j] = p.direction;
+        }
+        tanhAll (level, m);
 
-        p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
+        for (int j = 0; j < m; ++j)
+        {
+            capped = level[j] * 3.0f;
+            level[j] = (capped * directionAt[j] + liftAt[j]) / 20.0f;
+        }
+        exp10All (level, m);
 
-        const float gain = std::pow (10.0f, (capped * p.direction + p.lift) / 20.0f);
-        left[j] = l * gain;
-        if (right != nullptr)
-            right[j] = r * gain;
+        for (int j = 0; j < m; ++j)
+        {
+            l[j] = l[j] * level[j];
+            if (r != nullptr)
+                r[j] = r[j] * level[j];
+        }
     }
     p.chunkMeterDb = -p.direction * capped;
 }
 
-void BusChain::outputPass (float* left, float* right, int n, float widthTarget, float spaceTarget, float mixTarget,
-                           float busoutTarget) noexcept
+void BusChain::widthPass (float* left, float* right, int n, float widthTarget) noexcept
 {
-    const bool stereo = right != nullptr;
+    if (right == nullptr)
+    {
+        for (int j = 0; j < n; ++j)
+            widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
+        return;
+    }
+
+    // As in PUSH: the band recurrences per batch first, then the logarithms and the gains over the whole batch.
+    WidthRecord& w = width;
+#if VELK_DSP_SSE2
+    // The four bands side by side; the crossover's low and high sections side by side.
+    using namespace lanes;
+    Biquad idleSections[2][2];
+    const auto crossover = [&] (int k)
+    {
+        return [&, k] (int i) -> Biquad&
+        { return i == 0 ? w.sideLow[k] : (i == 1 ? w.sideHigh[k] : idleSections[i - 2][k]); };
+    };
+    Biquads cross[2];
+    cross[0].load (crossover (0));
+    cross[1].load (crossover (1));
+    __m128 fast = _mm_loadu_ps (w.bandFast);
+    __m128 slow = _mm_loadu_ps (w.bandSlow);
+    __m128 state = _mm_loadu_ps (w.bandState);
+    const __m128 attack = _mm_loadu_ps (w.bandAttack);
+    const __m128 release = _mm_loadu_ps (w.bandRelease);
+    const __m128 fastCoef = _mm_set1_ps (w.bandFastCoef);
+    const __m128 slowCoef = _mm_set1_ps (w.bandSlowCoef);
+    const __m128 floorPower = _mm_set1_ps (1e-20f);
+    const __m128 ten = _mm_set1_ps (10.0f);
+    const __m128 three = _mm_set1_ps (3.0f);
+#endif
+    for (int start = 0; start < n; start += batchLength)
+    {
+        const int m = std::min (batchLength, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        float mid[batchLength];
+        float sideLow[batchLength];
+        float amount[batchLength];
+        alignas (16) float bands[batchLength][4];
+        alignas (16) float fastLevel[batchLength][4];
+        alignas (16) float slowLevel[batchLength][4];
+
+        for (int j = 0; j < m; ++j)
+        {
+            widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
+            amount[j] = widthCurrent;
+
+            mid[j] = (r[j] + l[j]) * 0.5f;
+            const float side = (l[j] - r[j]) * 0.5f;
+#if VELK_DSP_SSE2
+            const __m128 split = cross[1].step (cross[0].step (set (side, side, 0.0f, 0.0f)));
+            sideLow[j] = _mm_cvtss_f32 (split);
+            const float sideHigh = _mm_cvtss_f32 (_mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+            sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
+            const float sideHigh = w.sideHigh[1].step (w.sideHigh[0].step (side));
+#endif
+
+            float* b = bands[j];
+            b[0] = w.bandSplit[0].step (sideHigh);
+            const float r1 = sideHigh - b[0];
+            b[1] = w.bandSplit[1].step (r1);
+            const float r2 = r1 - b[1];
+            b[2] = w.bandSplit[2].step (r2);
+            b[3] = r2 - b[2];
+
+#if VELK_DSP_SSE2
+            const __m128 bv = _mm_load_ps (b);
+            const __m128 e = _mm_mul_ps (bv, bv);
+            fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (e, fast), fastCoef));
+            slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (e, slow), slowCoef));
+            _mm_store_ps (fastLevel[j], _mm_add_ps (fast, floorPower));
+            _mm_store_ps (slowLevel[j], _mm_add_ps (slow, floorPower));
+#else
+            for (int i = 0; i < 4; ++i)
+            {
+                const float e = b[i] * b[i];
+                w.bandFast[i] += (e - w.bandFast[i]) * w.bandFastCoef;
+                w.bandSlow[i] += (e - w.bandSlow[i]) * w.bandSlowCoef;
+                fastLevel[j][i] = w.bandFast[i] + 1e-20f;
+                slowLevel[j][i] = w.bandSlow[i] + 1e-20f;
+            }
+#endif
+        }
+        log10All (fastLevel[0], m * 4);
+        log10All (slowLevel[0], m * 4);
+
+        bool widen = false;
+        for (int j = 0; j < m; ++j)
+        {
+#if VELK_DSP_SSE2
+            const __m128 fastDb = _mm_mul_ps (ten, _mm_load_ps (fastLevel[j]));
+            const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (slowLevel[j])), three));
+            const __m128 x3 = _mm_add_ps (x, three);
+            const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
+            const __m128 k =
+                _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
+            const __m128 target =
+                _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
+                            _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
+            state = _mm_add_ps (
+                state, _mm_mul_ps (_mm_sub_ps (target, state), select (_mm_cmpgt_ps (target, state), attack, release)));
+            _mm_store_ps (fastLevel[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
+#else
+            for (int i = 0; i < 4; ++i)
+            {
+                const float fastDb = 10.0f * fastLevel[j][i];
+                float target = 0.0f;
+                if (fastDb > -60.0f)
+                {
+                    const float x = fastDb - (10.0f * slowLevel[j][i] + 3.0f);
+                    const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
+                    target = 2.0f * padeTanh (k * 0.5f);
+                }
+                w.bandState[i] +=
+                    (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i] : w.bandRelease[i]);
+                fastLevel[j][i] = amount[j] * w.bandState[i] * 0.05f;
+            }
+#endif
+            widen = widen || amount[j] > 1e-6f;
+        }
+        if (!widen)
+            continue;
+        exp10All (fastLevel[0], m * 4);
+
+        for (int j = 0; j < m; ++j)
+        {
+            if (amount[j] > 1e-6f)
+            {
+                const float* b = bands[j];
+                const float* gain = fastLevel[j];
+                const float processed = ((b[0] * gain[0] + b[1] * gain[1]) + b[2] * gain[2]) + b[3] * gain[3];
+                const float sideOut = (amount[j] * 0.3f + 1.0f) * processed + sideLow[j];
+                l[j] = mid[j] + sideOut;
+                r[j] = mid[j] - sideOut;
+            }
+        }
+    }
+#if VELK_DSP_SSE2
+    cross[0].store (crossover (0), 2);
+    cross[1].store (crossover (1), 2);
+    _mm_storeu_ps (w.bandFast, fast);
+    _mm_storeu_ps (w.bandSlow, slow);
+    _mm_storeu_ps (w.bandState, state);
+#endif
+}
+
+void BusChain::spacePass (float* left, float* right, int n, float spaceTarget) noexcept
+{
+    if (right != nullptr)
+    {
+        space.processStereo (left, right, n, spaceCurrent, spaceTarget, spaceStep);
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        spaceCurrent = slewToward (spaceCurrent, spaceTarget, spaceStep);
+        left[j] = space.processSample (0, left[j], spaceCurrent);
+    }
+}
+
+void BusChain::outputPass (float* left, float* right, int n, float mixTarget, float busoutTarget) noexcept
+{
     double sumLL = 0.0;
     double sumRR = 0.0;
     double sumLR = 0.0;
 
     for (int j = 0; j < n; ++j)
     {
-        widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
-        spaceCurrent = slewToward (spaceCurrent, spaceTarget, spaceStep);
         mixCurrent = slewToward (mixCurrent, mixTarget, mixStep);
         busoutGain = slewToward (busoutGain, busoutTarget, busoutStep);
 
-        float l = left[j];
-        float r = stereo ? right[j] : l;
-
-        if (stereo)
-        {
-            WidthRecord& w = width;
-            const float mid = (r + l) * 0.5f;
-            const float side = (l - r) * 0.5f;
-            const float sideLow = w.sideLow[1].step (w.sideLow[0].step (side));
-            const float sideHigh = w.sideHigh[1].step (w.sideHigh[0].step (side));
-
-            float bands[4];
-            bands[0] = w.bandSplit[0].step (sideHigh);
-            const float r1 = sideHigh - bands[0];
-            bands[1] = w.bandSplit[1].step (r1);
-            const float r2 = r1 - bands[1];
-            bands[2] = w.bandSplit[2].step (r2);
-            bands[3] = r2 - bands[2];
-
-            const bool widen = widthCurrent > 1e-6f;
-            float processed = 0.0f;
-            for (int i = 0; i < 4; ++i)
-            {
-                const float e = bands[i] * bands[i];
-                w.bandFast[i] += (e - w.bandFast[i]) * w.bandFastCoef;
-                w.bandSlow[i] += (e - w.bandSlow[i]) * w.bandSlowCoef;
-                const float fastDb = 10.0f * std::log10 (w.bandFast[i] + 1e-20f);
-                float target = 0.0f;
-                if (fastDb > -60.0f)
-                {
-                    const float x = fastDb - (10.0f * std::log10 (w.bandSlow[i] + 1e-20f) + 3.0f);
-                    const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
-                    target = 2.0f * padeTanh (k * 0.5f);
-                }
-                w.bandState[i] += (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i]
-                                                                                       : w.bandRelease[i]);
-                if (widen)
-                {
-                    const float term = bands[i] * std::pow (10.0f, widthCurrent * w.bandState[i] * 0.05f);
-                    processed = i == 0 ? term : processed + term;
-                }
-            }
-
-            if (widen)
-            {
-                const float sideOut = (widthCurrent * 0.3f + 1.0f) * processed + sideLow;
-                l = mid + sideOut;
-                r = mid - sideOut;
-            }
-        }
-
-        l = space.processSample (0, l, spaceCurrent);
-        if (stereo)
-            r = space.processSample (1, r, spaceCurrent);
-
         const float preL = preLeft[static_cast<std::size_t> (j)];
-        const float outL = ((l - preL) * mixCurrent + preL) * busoutGain;
+        const float outL = ((left[j] - preL) * mixCurrent + preL) * busoutGain;
         left[j] = outL;
         float outR = outL;
-        if (stereo)
+        if (right != nullptr)
         {
             const float preR = preRight[static_cast<std::size_t> (j)];
-            outR = ((r - preR) * mixCurrent + preR) * busoutGain;
+            outR = ((right[j] - preR) * mixCurrent + preR) * busoutGain;
             right[j] = outR;
         }
 

@@ -1,14 +1,16 @@
 #include "core/dsp/SpaceStage.h"
 
 #include "core/dsp/FilterDesign.h"
+#include "core/dsp/Lanes.h"
+#include "core/dsp/Slew.h"
 
 namespace velk::dsp
 {
 namespace
 {
 // Butterworth pole pairs as the stored 2Q of each section: a 6th-order and a 4th-order design.
-constexpr float sixthOrderDivisors[3] = { 1.0352f, 1.4142f, 3.8638f };
-constexpr float fourthOrderDivisors[2] = { 1.0824f, 2.6132f };
+constexpr float sixthOrderDivisors[3] = {1.0352f, 1.4142f, 3.8638f};
+constexpr float fourthOrderDivisors[2] = {1.0824f, 2.6132f};
 } // namespace
 
 void SpaceStage::prepare (double fs) noexcept
@@ -44,6 +46,90 @@ void SpaceStage::setVoicing (const SpaceVoicing& voicing) noexcept
     oddShape = voicing.oddShape;
 }
 
+void SpaceStage::processStereo (float* left, float* right, int n, float& amount, float target, float step) noexcept
+{
+#if VELK_DSP_SSE2
+    // Lanes: low left, low right, band left, band right. The low path has three sections and the band path five,
+    // so the last two stages run idle sections in the low lanes, whose output is never read.
+    using namespace lanes;
+    Biquad idleSections[2][2];
+    OnePole idleFilters[2];
+    const auto firstStage = [&] (int k)
+    {
+        return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; };
+    };
+    const auto secondStage = [&] (int k)
+    {
+        return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; };
+    };
+    Biquads first[3], second[2];
+    for (int k = 0; k < 3; ++k)
+        first[k].load (firstStage (k));
+    for (int k = 0; k < 2; ++k)
+        second[k].load (secondStage (k));
+    OnePoles dc;
+    const auto dcFilter = [&] (int i) -> OnePole& { return i < 2 ? evenDcFilter[i] : idleFilters[i - 2]; };
+    dc.load (dcFilter);
+
+    const __m128 scale = set (2.2f, 2.2f, 2.6f, 2.6f);
+    const float ks = evenShape * 0.35f;
+    const float hs = oddShape * 0.5f;
+    const __m128 evenSquare = _mm_set1_ps (ks);
+    const __m128 evenLinear = _mm_set1_ps (1.0f - ks);
+    const __m128 hardOdd = _mm_set1_ps (hs);
+    const __m128 softOdd = _mm_set1_ps (1.0f - hs);
+    const __m128 oddGain = _mm_set1_ps (oddLevel * 0.03f);
+    const __m128 evenGain = _mm_set1_ps (evenLevel * 0.02f);
+
+    for (int j = 0; j < n; ++j)
+    {
+        amount = slewToward (amount, target, step);
+        const __m128 x = set (left[j], right[j], left[j], right[j]);
+        const __m128 v = first[2].step (first[1].step (first[0].step (x)));
+        const __m128 band = second[1].step (second[0].step (v));
+
+        if (amount <= 1e-6f)
+        {
+            dc.step (_mm_setzero_ps());
+            continue;
+        }
+
+        const __m128 w = _mm_shuffle_ps (v, band, _MM_SHUFFLE (3, 2, 1, 0));
+        const __m128 scaled = _mm_mul_ps (w, scale);
+        const __m128 t = padeTanh (scaled);
+
+        const __m128 u = _mm_mul_ps (t, scaled);
+        const __m128 e = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (u, u), evenSquare), _mm_mul_ps (evenLinear, u));
+        const __m128 even = _mm_sub_ps (e, dc.step (e));
+
+        const __m128 o2 = _mm_mul_ps (scaled, _mm_set1_ps (1.7f));
+        const __m128 odd =
+            _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
+                        _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
+        const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
+        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (amount), added));
+
+        alignas (16) float samples[4];
+        _mm_store_ps (samples, out);
+        left[j] = samples[0];
+        right[j] = samples[1];
+    }
+
+    for (int k = 0; k < 3; ++k)
+        first[k].store (firstStage (k), 4);
+    for (int k = 0; k < 2; ++k)
+        second[k].store (secondStage (k), 4);
+    dc.store (dcFilter, 2);
+#else
+    for (int j = 0; j < n; ++j)
+    {
+        amount = slewToward (amount, target, step);
+        left[j] = processSample (0, left[j], amount);
+        right[j] = processSample (1, right[j], amount);
+    }
+#endif
+}
+
 SpaceVoicing SpaceStage::voicingFromSeed (std::uint64_t seed) noexcept
 {
     if (seed == 0)
@@ -63,7 +149,7 @@ SpaceVoicing SpaceStage::voicingFromSeed (std::uint64_t seed) noexcept
     const double u2 = draw();
     const double u3 = draw();
     const double u4 = draw();
-    return { static_cast<float> (0.75 + 0.5 * u1), static_cast<float> (0.75 + 0.5 * u2), static_cast<float> (u3),
-             static_cast<float> (u4) };
+    return {static_cast<float> (0.75 + 0.5 * u1), static_cast<float> (0.75 + 0.5 * u2), static_cast<float> (u3),
+            static_cast<float> (u4)};
 }
 } // namespace velk::dsp

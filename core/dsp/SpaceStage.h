@@ -36,7 +36,7 @@ struct SpaceStage
     void prepare (double fs) noexcept;
 
     void setVoicing (const SpaceVoicing& voicing) noexcept;
-    SpaceVoicing getVoicing() const noexcept { return { evenLevel, oddLevel, evenShape, oddShape }; }
+    SpaceVoicing getVoicing() const noexcept { return {evenLevel, oddLevel, evenShape, oddShape}; }
 
     // The voicing an instance seed stands for: a fixed neutral one for seed 0, otherwise four xorshift64* draws.
     static SpaceVoicing voicingFromSeed (std::uint64_t seed) noexcept;
@@ -70,5 +70,9 @@ struct SpaceStage
 
         return x + amount * (odd * (oddLevel * 0.03f) + even * (evenLevel * 0.02f));
     }
+
+    // Both channels over n samples, the amount slewing toward target by step before each sample (as the Bus chain
+    // does); the same samples as processSample per channel, computed side by side where SSE2 is there.
+    void processStereo (float* left, float* right, int n, float& amount, float target, float step) noexcept;
 };
 } // namespace velk::dsp

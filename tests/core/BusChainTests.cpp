@@ -1,5 +1,9 @@
 #include "core/dsp/BusChain.h"
 
+#include "core/dsp/FilterDesign.h"
+#include "core/dsp/FloatMath.h"
+#include "core/dsp/PadeTanh.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +13,8 @@
 
 namespace
 {
-using velk::dsp::BusChain;
 using velk::dsp::BusBlockParams;
+using velk::dsp::BusChain;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -108,7 +112,7 @@ struct Bus
         for (int offset = from; offset < to; offset += blockSize)
         {
             const int len = std::min (blockSize, to - offset);
-            float* channels[2] = { s.left.data(), s.right.empty() ? nullptr : s.right.data() };
+            float* channels[2] = {s.left.data(), s.right.empty() ? nullptr : s.right.data()};
             chain.process (channels, offset, len, s.right.empty() ? 1 : 2, p);
         }
     }
@@ -153,7 +157,8 @@ TEST (BusChain, ModuleSwitchedOffIsAnExactNullOnceLanded)
          [] (BusBlockParams& p) { p.pushFactor = 0.0f; }},
         {"widthOff", [] (BusBlockParams& p) { p.widthFactor = 1.0f; }, [] (BusBlockParams& p) { p.widthOn = false; }},
         {"spaceOff", [] (BusBlockParams& p) { p.spaceFactor = 1.0f; }, [] (BusBlockParams& p) { p.spaceOn = false; }},
-        {"spaceZero", [] (BusBlockParams& p) { p.spaceFactor = 1.0f; }, [] (BusBlockParams& p) { p.spaceFactor = 0.0f; }},
+        {"spaceZero", [] (BusBlockParams& p) { p.spaceFactor = 1.0f; },
+         [] (BusBlockParams& p) { p.spaceFactor = 0.0f; }},
     };
 
     // Short blocks: PUSH glides once per block (at least 1 % of the way), so at 64 samples it lands within a second.
@@ -226,7 +231,7 @@ TEST (BusChain, OutputTrimIsClampedToTwelveDb)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Stereo s { std::vector<float> (1024, 0.25f), std::vector<float> (1024, -0.5f) };
+        Stereo s{std::vector<float> (1024, 0.25f), std::vector<float> (1024, -0.5f)};
         BusBlockParams p = neutralParams();
         p.busoutDb = c.busoutDb;
         Bus bus (48000.0, 2);
@@ -253,7 +258,7 @@ TEST (BusChain, OutputTrimSlewsLinearlyInGainOverTwentyMsPerUnit)
     {
         SCOPED_TRACE (c.name);
         const int n = 8192;
-        Stereo s { std::vector<float> (n, 0.25f), std::vector<float> (n, 0.25f) };
+        Stereo s{std::vector<float> (n, 0.25f), std::vector<float> (n, 0.25f)};
         BusBlockParams p = neutralParams();
         p.busoutDb = c.fromDb;
         Bus bus (c.sampleRate, 2);
@@ -293,7 +298,7 @@ TEST (BusChain, PushOnAFullScaleSineSettlesJustUnderThreeDb)
     {
         SCOPED_TRACE (c.name);
         const auto x = sine (1000.0, 1.0, fs, n);
-        Stereo s { x, x };
+        Stereo s{x, x};
         BusBlockParams p = neutralParams();
         p.pushFactor = 1.0f;
         p.flood = c.flood;
@@ -311,7 +316,7 @@ TEST (BusChain, FloodSwingsTheDirectionOver120Ms)
     const double fs = 48000.0;
     const int n = 48000 * 2;
     const auto x = sine (200.0, 0.5, fs, n);
-    Stereo s { x, x };
+    Stereo s{x, x};
     BusBlockParams p = neutralParams();
     p.pushFactor = 1.0f;
     Bus bus (fs, 2, 48);
@@ -330,7 +335,7 @@ TEST (BusChain, FloodSwingsTheDirectionOver120Ms)
 
 TEST (BusChain, FloodFollowsAtOnceWhilePushIsZero)
 {
-    Stereo s { sine (200.0, 0.5, 48000.0, 1024), sine (200.0, 0.5, 48000.0, 1024) };
+    Stereo s{sine (200.0, 0.5, 48000.0, 1024), sine (200.0, 0.5, 48000.0, 1024)};
     BusBlockParams p = neutralParams();
     p.flood = true;
     Bus bus (48000.0, 2);
@@ -352,25 +357,19 @@ TEST (BusChain, EqBandsHitTheirGainsAtTheirFrequencies)
     };
     // Bells reach their full gain at the centre, shelves half of it at their corner.
     const Case cases[] = {
-        {"lowShelfUp", 48000.0, 0, 6.0f, 45.0, 3.0},
-        {"lowShelfDown", 48000.0, 0, -6.0f, 45.0, -3.0},
-        {"bell550Up", 48000.0, 1, 6.0f, 550.0, 6.0},
-        {"bell550Down", 48000.0, 1, -6.0f, 550.0, -6.0},
-        {"bell3kUp", 48000.0, 2, 6.0f, 3000.0, 6.0},
-        {"bell3kPartial", 48000.0, 2, -2.5f, 3000.0, -2.5},
-        {"bellAt96k", 96000.0, 1, 4.0f, 550.0, 4.0},
-        {"airAt44k", 44100.0, 3, 6.0f, 19845.0, 3.0},
-        {"airAt48k", 48000.0, 3, -6.0f, 21600.0, -3.0},
-        {"airAt96k", 96000.0, 3, 6.0f, 22000.0, 3.0},
-        {"airAt192k", 192000.0, 3, 6.0f, 22000.0, 3.0},
-        {"gainsClampToSixDb", 48000.0, 1, 9.0f, 550.0, 6.0},
+        {"lowShelfUp", 48000.0, 0, 6.0f, 45.0, 3.0},    {"lowShelfDown", 48000.0, 0, -6.0f, 45.0, -3.0},
+        {"bell550Up", 48000.0, 1, 6.0f, 550.0, 6.0},    {"bell550Down", 48000.0, 1, -6.0f, 550.0, -6.0},
+        {"bell3kUp", 48000.0, 2, 6.0f, 3000.0, 6.0},    {"bell3kPartial", 48000.0, 2, -2.5f, 3000.0, -2.5},
+        {"bellAt96k", 96000.0, 1, 4.0f, 550.0, 4.0},    {"airAt44k", 44100.0, 3, 6.0f, 19845.0, 3.0},
+        {"airAt48k", 48000.0, 3, -6.0f, 21600.0, -3.0}, {"airAt96k", 96000.0, 3, 6.0f, 22000.0, 3.0},
+        {"airAt192k", 192000.0, 3, 6.0f, 22000.0, 3.0}, {"gainsClampToSixDb", 48000.0, 1, 9.0f, 550.0, 6.0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const int fs = static_cast<int> (c.sampleRate);
         const auto x = sine (c.frequencyHz, 0.25, c.sampleRate, fs * 2);
-        Stereo s { x, x };
+        Stereo s{x, x};
         BusBlockParams p = neutralParams();
         p.eqDb[c.band] = c.gainDb;
         Bus bus (c.sampleRate, 2);
@@ -382,7 +381,7 @@ TEST (BusChain, EqBandsHitTheirGainsAtTheirFrequencies)
 
 TEST (BusChain, EqGlidesFromFlatAndIsSkippedOnceBackAtZero)
 {
-    Stereo s { noise (48000, 3u, 0.3f), noise (48000, 4u, 0.3f) };
+    Stereo s{noise (48000, 3u, 0.3f), noise (48000, 4u, 0.3f)};
     BusBlockParams p = neutralParams();
     p.eqDb[2] = -6.0f;
     Bus bus (48000.0, 2);
@@ -401,7 +400,7 @@ TEST (BusChain, WidthLeavesIdenticalChannelsUntouched)
 {
     const double fs = 48000.0;
     const auto x = musicLike (fs, 20000).left;
-    Stereo s { x, x };
+    Stereo s{x, x};
     BusBlockParams p = neutralParams();
     p.widthFactor = 1.0f;
     Bus bus (fs, 2);
@@ -431,7 +430,7 @@ TEST (BusChain, WidthWidensTheSideAboveTheMonoFloorOnly)
         SCOPED_TRACE (c.name);
         const auto mid = sine (440.0, 0.3, fs, n);
         const auto side = sine (c.sideHz, 0.2, fs, n);
-        Stereo s { add (mid, side), add (mid, side, -1.0f) };
+        Stereo s{add (mid, side), add (mid, side, -1.0f)};
         BusBlockParams p = neutralParams();
         p.widthFactor = 1.0f;
         Bus bus (fs, 2);
@@ -448,6 +447,196 @@ TEST (BusChain, WidthWidensTheSideAboveTheMonoFloorOnly)
         const double sideDb = toDb (amplitudeAt (outSide, c.sideHz, fs, from, 48000) / 0.2);
         EXPECT_GE (sideDb, c.minDb);
         EXPECT_LE (sideDb, c.maxDb);
+    }
+}
+
+// WIDTH written out sample by sample, straight from its formulas, as a reference for the chain's batched form.
+Stereo widenedByReference (const Stereo& input, float amount, double fs)
+{
+    using namespace velk::dsp;
+    Biquad sideLow[2], sideHigh[2];
+    OnePole split[3];
+    for (int i = 0; i < 2; ++i)
+    {
+        designLowPassBiquad (sideLow[i], 130.0f, 1.4142f, fs);
+        designHighPassBiquad (sideHigh[i], 130.0f, 1.4142f, fs);
+    }
+    split[0].setCutoff (550.0f, fs);
+    split[1].setCutoff (2000.0f, fs);
+    split[2].setCutoff (8000.0f, fs);
+    const auto coef = [fs] (float seconds) { return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (fs))); };
+    const float attack[4] = {coef (0.06f), coef (0.03f), coef (0.012f), coef (0.012f)};
+    const float release[4] = {coef (0.15f), coef (0.15f), coef (0.3f), coef (0.15f)};
+    float fast[4] = {1e-12f, 1e-12f, 1e-12f, 1e-12f}, slow[4] = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
+    float state[4] = {};
+
+    Stereo out = input;
+    for (std::size_t j = 0; j < input.left.size(); ++j)
+    {
+        const float l = input.left[j], r = input.right[j];
+        const float m = (r + l) * 0.5f, s = (l - r) * 0.5f;
+        const float sLow = sideLow[1].step (sideLow[0].step (s));
+        const float sHigh = sideHigh[1].step (sideHigh[0].step (s));
+        float b[4];
+        b[0] = split[0].step (sHigh);
+        const float r1 = sHigh - b[0];
+        b[1] = split[1].step (r1);
+        const float r2 = r1 - b[1];
+        b[2] = split[2].step (r2);
+        b[3] = r2 - b[2];
+        float processed = 0.0f;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float e = b[i] * b[i];
+            fast[i] += (e - fast[i]) * coef (0.03f);
+            slow[i] += (e - slow[i]) * coef (2.5f);
+            const float fastDb = 10.0f * log10Float (fast[i] + 1e-20f);
+            float target = 0.0f;
+            if (fastDb > -60.0f)
+            {
+                const float x = fastDb - (10.0f * log10Float (slow[i] + 1e-20f) + 3.0f);
+                const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
+                target = 2.0f * padeTanh (k * 0.5f);
+            }
+            state[i] += (target - state[i]) * (target > state[i] ? attack[i] : release[i]);
+            const float term = b[i] * exp10Float (amount * state[i] * 0.05f);
+            processed = i == 0 ? term : processed + term;
+        }
+        const float sOut = (amount * 0.3f + 1.0f) * processed + sLow;
+        // The chain's MIX 100 and OUTPUT 0 dB stage, which need not return its input bit for bit.
+        out.left[j] = ((m + sOut) - l) * 1.0f + l;
+        out.right[j] = ((m - sOut) - r) * 1.0f + r;
+    }
+    return out;
+}
+
+TEST (BusChain, WidthMatchesItsFormulasBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float amount;
+    };
+    const Case cases[] = {
+        {"full", 48000.0, 1.0f},
+        {"partAt44k", 44100.0, 0.37f},
+        {"fullAt96k", 96000.0, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Stereo input = musicLike (c.sampleRate, 9000);
+        // A transient burst in the side, so that every band's detector rises above its slow level.
+        for (int i = 4000; i < 4400; ++i)
+            input.right[static_cast<std::size_t> (i)] *= -1.0f;
+        Stereo s = input;
+        BusBlockParams p = neutralParams();
+        p.widthFactor = c.amount;
+        Bus bus (c.sampleRate, 2);
+        bus.run (s, p);
+        const Stereo expected = widenedByReference (input, c.amount, c.sampleRate);
+        EXPECT_EQ (s.left, expected.left);
+        EXPECT_EQ (s.right, expected.right);
+        EXPECT_GT (*std::max_element (bus.chain.width.bandState, bus.chain.width.bandState + 4), 0.1f);
+    }
+}
+
+// PUSH written out sample by sample from its formulas, for a constant amount and FLOOD switched on at floodFrom.
+Stereo pushedByReference (const Stereo& input, float amount, int floodFrom, double fs)
+{
+    using namespace velk::dsp;
+    const auto coef = [fs] (float seconds) { return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (fs))); };
+    const float offsetDb = amount * 30.0f - 18.0f;
+    const float directionStep = 2.0f / (0.12f * static_cast<float> (fs));
+    float power = 1e-12f, reduction = 0.0f, average = 0.0f, fast = -80.0f, slow = -80.0f, lift = 0.0f;
+    float direction = floodFrom <= 0 ? 1.0f : -1.0f;
+
+    Stereo out = input;
+    for (std::size_t j = 0; j < input.left.size(); ++j)
+    {
+        const float l = input.left[j], r = input.right[j];
+        power += ((r * r + l * l) * 0.5f - power) * coef (0.03f);
+        const float driven = 10.0f * log10Float (power + 1e-20f) + offsetDb;
+        const float over = driven + 18.0f;
+        const float target =
+            over <= -3.0f ? 0.0f : (over >= 3.0f ? over * 0.5f : (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f);
+        const float attack =
+            coef (0.06f) + (coef (0.03f) - coef (0.06f)) * (target <= 6.0f ? target * 0.16666667f : 1.0f);
+        average += (reduction - average) * coef (1.5f);
+        const float release = coef (0.08f) + (coef (0.35f) - coef (0.08f)) * (average <= 2.0f ? average * 0.5f : 1.0f);
+        reduction += (target - reduction) * (target > reduction ? attack : release);
+        const float capped = tanhFloat (reduction / 3.0f) * 3.0f;
+        fast += (driven - fast) * coef (0.005f);
+        slow += (driven - slow) * coef (0.05f);
+        const float liftTarget = amount * 1.2f * (std::clamp (fast - slow, 0.0f, 12.0f) * 0.083333336f);
+        lift += (liftTarget - lift) * (liftTarget > lift ? coef (0.002f) : coef (0.06f));
+        const float directionTarget = static_cast<int> (j) >= floodFrom ? 1.0f : -1.0f;
+        direction = direction < directionTarget ? std::min (direction + directionStep, directionTarget)
+                                                : std::max (direction - directionStep, directionTarget);
+        const float gain = exp10Float ((capped * direction + lift) / 20.0f);
+        // The chain's MIX 100 and OUTPUT 0 dB stage, which need not return its input bit for bit.
+        out.left[j] = ((l * gain) - l) * 1.0f + l;
+        out.right[j] = ((r * gain) - r) * 1.0f + r;
+    }
+    return out;
+}
+
+TEST (BusChain, PushMatchesItsFormulasBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float amount;
+        int floodFrom; // sample from which FLOOD is on (a block boundary)
+    };
+    const Case cases[] = {
+        {"compress", 48000.0, 1.0f, 1 << 30},
+        {"floodFromTheStart", 44100.0, 0.8f, 0},
+        {"floodSwitchedOn", 48000.0, 0.55f, 6144},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Stereo input = musicLike (c.sampleRate, 16384);
+        for (int i = 9000; i < 9300; ++i) // a transient, for the lift
+            input.left[static_cast<std::size_t> (i)] *= 3.0f;
+        Stereo s = input;
+        BusBlockParams p = neutralParams();
+        p.pushFactor = c.amount;
+        Bus bus (c.sampleRate, 2);
+        const int n = static_cast<int> (input.left.size());
+        const int switchAt = std::min (c.floodFrom, n);
+        p.flood = c.floodFrom <= 0;
+        bus.run (s, p, 0, switchAt);
+        p.flood = true;
+        bus.run (s, p, switchAt, n);
+        const Stereo expected = pushedByReference (input, c.amount, c.floodFrom, c.sampleRate);
+        EXPECT_EQ (s.left, expected.left);
+        EXPECT_EQ (s.right, expected.right);
+        EXPECT_GT (bus.chain.push.lift, 0.0f);
+    }
+}
+
+// With the modules that couple the channels out of the way, each channel of a stereo Bus is a mono Bus.
+TEST (BusChain, StereoChannelsRunLikeTwoMonoBuses)
+{
+    const double fs = 48000.0;
+    BusBlockParams p = everythingOn();
+    p.pushOn = false;
+    p.widthOn = false;
+    const Stereo input = musicLike (fs, 12000);
+    Stereo stereo = input;
+    Bus stereoBus (fs, 2);
+    stereoBus.run (stereo, p);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE (channel);
+        Stereo mono{channel == 0 ? input.left : input.right, {}};
+        Bus monoBus (fs, 1);
+        monoBus.run (mono, p);
+        EXPECT_EQ (mono.left, channel == 0 ? stereo.left : stereo.right);
     }
 }
 
@@ -511,13 +700,13 @@ TEST (BusChain, MonoBusMatchesTheLeftOfAStereoBusFedIdenticalChannels)
 {
     const double fs = 44100.0;
     const auto x = musicLike (fs, 30000).left;
-    Stereo stereo { x, x };
+    Stereo stereo{x, x};
     Bus stereoBus (fs, 2);
     stereoBus.run (stereo, everythingOn());
 
     // A mono Bus on a two-channel host buffer leaves the second channel alone.
     const std::vector<float> untouched = noise (30000, 9u, 0.4f);
-    Stereo mono { x, untouched };
+    Stereo mono{x, untouched};
     Bus monoBus (fs, 1);
     monoBus.run (mono, everythingOn());
 
@@ -529,14 +718,14 @@ TEST (BusChain, MonoBusMatchesTheLeftOfAStereoBusFedIdenticalChannels)
 
 TEST (BusChain, SanitisesInputAndReportsThePrePeak)
 {
-    Stereo s { std::vector<float> (600, 0.1f), std::vector<float> (600, -0.2f) };
+    Stereo s{std::vector<float> (600, 0.1f), std::vector<float> (600, -0.2f)};
     s.left[3] = std::nanf ("");
     s.left[10] = INFINITY;
     s.right[20] = -2e6f;
     s.right[550] = -0.75f;
     BusBlockParams p = everythingOn();
     Bus bus (48000.0, 2);
-    float* channels[2] = { s.left.data(), s.right.data() };
+    float* channels[2] = {s.left.data(), s.right.data()};
     bus.chain.process (channels, 0, 512, 2, p);
     EXPECT_FLOAT_EQ (bus.chain.preMasterPeak, 0.2f);
     bus.chain.process (channels, 512, 88, 2, p);
@@ -556,18 +745,38 @@ TEST (BusChain, LongSubBlocksRunInWorkLengthChunks)
     Stereo split = input;
     Bus a (fs, 2, 256);
     Bus b (fs, 2, 256);
-    float* channels[2] = { whole.left.data(), whole.right.data() };
+    float* channels[2] = {whole.left.data(), whole.right.data()};
     a.chain.process (channels, 0, 4096, 2, everythingOn());
     b.run (split, everythingOn());
     EXPECT_EQ (whole.left, split.left);
     EXPECT_EQ (whole.right, split.right);
 }
 
+TEST (BusChain, NanParametersLandOnTheirLowerLimits)
+{
+    Stereo s = musicLike (48000.0, 4096);
+    BusBlockParams p = everythingOn();
+    p.saturationFactor = p.pushFactor = p.widthFactor = p.spaceFactor = p.mixFactor = p.busoutDb = NAN;
+    p.eqDb[2] = NAN;
+    Bus bus (48000.0, 2);
+    bus.run (s, p);
+    EXPECT_EQ (bus.chain.ampDrive, 0.0f);
+    EXPECT_EQ (bus.chain.mixCurrent, 0.0f);
+    EXPECT_LT (bus.chain.eqGainDb[2], -5.0f); // gliding toward -6 dB
+    EXPECT_FLOAT_EQ (bus.chain.busoutGain, std::pow (10.0f, -0.6f));
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (s.left[i])) << i;
+        ASSERT_TRUE (std::isfinite (s.right[i])) << i;
+    }
+    EXPECT_TRUE (std::isfinite (bus.chain.correlation));
+}
+
 TEST (BusChain, UnpreparedChainLeavesTheAudioAlone)
 {
     BusChain chain;
     std::vector<float> left (64, 0.5f), right (64, -0.5f);
-    float* channels[2] = { left.data(), right.data() };
+    float* channels[2] = {left.data(), right.data()};
     chain.process (channels, 0, 64, 2, everythingOn());
     EXPECT_EQ (left, std::vector<float> (64, 0.5f));
     EXPECT_EQ (right, std::vector<float> (64, -0.5f));
@@ -582,11 +791,8 @@ TEST (BusChain, SaturationDrivesTheAmplifierStage)
         float expectedDrive;
     };
     const Case cases[] = {
-        {"off", 0.0f, 0.0f},
-        {"default", 1.0f, 0.6f},
-        {"full", 2.0f, 1.2f},
-        {"clampedAbove", 3.5f, 1.2f},
-        {"clampedBelow", -1.0f, 0.0f},
+        {"off", 0.0f, 0.0f},          {"default", 1.0f, 0.6f},       {"full", 2.0f, 1.2f},
+        {"clampedAbove", 3.5f, 1.2f}, {"clampedBelow", -1.0f, 0.0f},
     };
     for (const auto& c : cases)
     {

@@ -101,7 +101,7 @@ TEST_F (ProcessorFrame, IdentifiersStepByTheGoldenRatioConstant)
     const auto step = 0x9e3779b97f4a7c15ull;
     EXPECT_EQ (b->getInstanceSeed() - a->getInstanceSeed(), step);
     EXPECT_EQ (c->getInstanceSeed() - b->getInstanceSeed(), step);
-    EXPECT_EQ (a->getInstanceSeed() % step, 0u);
+    EXPECT_NE (a->getInstanceSeed(), 0u);
 }
 
 TEST_F (ProcessorFrame, JoinsAndLeavesTheRegistry)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -22,10 +23,12 @@ TEST (SpaceStage, VoicingFromSeed)
     // Golden values of the xorshift64* draws, computed independently.
     const Case cases[] = {
         {"seedZeroIsNeutral", 0, {1.0f, 1.0f, 0.5f, 0.5f}},
-        {"firstInstance", 0x9e3779b97f4a7c15ULL, {0.7763954401016235f, 0.9155601263046265f, 0.6573173403739929f,
-                                                   0.4899604022502899f}},
-        {"secondInstance", 0x3c6ef372fe94f82aULL, {0.7853802442550659f, 0.9041252136230469f, 0.8453922271728516f,
-                                                    0.08531247824430466f}},
+        {"firstInstance",
+         0x9e3779b97f4a7c15ULL,
+         {0.7763954401016235f, 0.9155601263046265f, 0.6573173403739929f, 0.4899604022502899f}},
+        {"secondInstance",
+         0x3c6ef372fe94f82aULL,
+         {0.7853802442550659f, 0.9041252136230469f, 0.8453922271728516f, 0.08531247824430466f}},
     };
     for (const auto& c : cases)
     {
@@ -74,6 +77,50 @@ TEST (SpaceStage, ZeroAmountReturnsTheInputExactly)
             ASSERT_EQ (y, x) << i;
         }
     }
+}
+
+TEST (SpaceStage, StereoBlocksMatchTheSampleForm)
+{
+    SpaceStage stereo, perSample;
+    stereo.prepare (44100.0);
+    perSample.prepare (44100.0);
+    stereo.setVoicing (SpaceStage::voicingFromSeed (42));
+    perSample.setVoicing (SpaceStage::voicingFromSeed (42));
+
+    const int n = 3000;
+    std::vector<float> left (n), right (n);
+    for (int i = 0; i < n; ++i)
+    {
+        left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.013f * static_cast<float> (i));
+        right[static_cast<std::size_t> (i)] = 0.7f * std::sin (0.21f * static_cast<float> (i)) - 0.2f;
+    }
+    std::vector<float> expectedLeft = left, expectedRight = right;
+
+    // Up from 0, held, down to 0 and resting there, in blocks of uneven length.
+    const float step = 1.0f / 400.0f;
+    const float targets[] = {1.0f, 1.0f, 0.0f, 0.0f};
+    float amount = 0.0f, expectedAmount = 0.0f;
+    for (int block = 0, offset = 0; offset < n; ++block)
+    {
+        const int len = std::min (n - offset, 700 + 37 * block);
+        const float target = targets[std::min (block, 3)];
+        stereo.processStereo (left.data() + offset, right.data() + offset, len, amount, target, step);
+        for (int j = offset; j < offset + len; ++j)
+        {
+            expectedAmount = expectedAmount < target ? std::min (expectedAmount + step, target)
+                                                     : std::max (expectedAmount - step, target);
+            expectedLeft[static_cast<std::size_t> (j)] =
+                perSample.processSample (0, expectedLeft[static_cast<std::size_t> (j)], expectedAmount);
+            expectedRight[static_cast<std::size_t> (j)] =
+                perSample.processSample (1, expectedRight[static_cast<std::size_t> (j)], expectedAmount);
+        }
+        offset += len;
+    }
+    EXPECT_EQ (amount, expectedAmount);
+    EXPECT_EQ (left, expectedLeft);
+    EXPECT_EQ (right, expectedRight);
+    EXPECT_EQ (stereo.evenDcFilter[1].s, perSample.evenDcFilter[1].s);
+    EXPECT_EQ (stereo.bandLowSections[1][1].z2, perSample.bandLowSections[1][1].z2);
 }
 
 TEST (SpaceStage, AddsHarmonicsOfTheLowsAndThePresenceBand)

@@ -11,7 +11,8 @@ struct HostParameter
     const char* maxText;
 };
 
-// Host order; JUCE's VST3 wrapper adds no parameter of its own because the processor names its bypass.
+// Host order; JUCE's VST3 wrapper adds no bypass of its own because the processor names its bypass. It does
+// add one last parameter, "Program", through which hosts choose a factory program.
 const HostParameter hostParameters[] = {
     { "Tone", "25.0", "0.0", "100.0" },
     { "Mute", "Off", "Off", "On" },
@@ -55,8 +56,9 @@ TEST_F (HostedPlugin, ShowsTwentyParametersWithTheirDefaultsAndRanges)
     EXPECT_EQ (plugin->getName(), "Velk Summing");
 
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), (int) std::size (hostParameters));
-    for (int i = 0; i < params.size(); ++i)
+    ASSERT_EQ (params.size(), (int) std::size (hostParameters) + 1);
+    EXPECT_EQ (params.getLast()->getName (100), "Program");
+    for (int i = 0; i < (int) std::size (hostParameters); ++i)
     {
         const auto& e = hostParameters[i];
         SCOPED_TRACE (e.name);

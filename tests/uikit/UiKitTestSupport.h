@@ -1,0 +1,95 @@
+#pragma once
+
+// Helpers shared by the kit's tests: a scratch folder, a scoped environment variable, pixel reads and
+// running one disabled helper case of this test program in a child process.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace loom7::test
+{
+/** A fresh folder under the temporary directory, deleted with everything in it. */
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("loom7-test", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Sets (or, with nullopt, removes) an environment variable for its lifetime; child processes inherit it. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* variableName, const std::optional<std::string>& value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name.c_str()))
+            previous = std::string (old);
+
+        assign (value);
+    }
+
+    ~ScopedEnvironment() { assign (previous); }
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    void assign (const std::optional<std::string>& value)
+    {
+#if JUCE_WINDOWS
+        ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
+#else
+        if (value.has_value())
+            ::setenv (name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+#endif
+    }
+
+    std::string name;
+    std::optional<std::string> previous;
+};
+
+inline juce::Colour pixelAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y);
+}
+
+/** Runs one (disabled) case of this test program in a child process; returns its exit code, or -1 when it
+    could not start or did not finish within a minute. Its output goes to `output`. */
+inline int runHelperCase (const juce::String& testName, juce::String& output)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+
+    if (!child.start (
+            juce::StringArray{self.getFullPathName(), "--gtest_filter=" + testName, "--gtest_also_run_disabled_tests"}))
+        return -1;
+
+    output = child.readAllProcessOutput();
+
+    if (!child.waitForProcessToFinish (60000))
+    {
+        child.kill();
+        return -1;
+    }
+
+    return (int)child.getExitCode();
+}
+} // namespace loom7::test
