@@ -1,5 +1,7 @@
 #include "tests/services/PresetUiSupport.h"
 
+#include "tests/uikit/TestXServer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -7,7 +9,6 @@
 
 #if JUCE_LINUX
     #include <csignal>
-    #include <dlfcn.h>
     #include <fcntl.h>
     #include <poll.h>
     #include <sys/prctl.h>
@@ -21,7 +22,8 @@ namespace
 {
 #if JUCE_LINUX
     /** One Xvfb per test program, started on first use and stopped when the program's statics go, after JUCE
-        closed its connection. */
+        closed its connection. The server picks a free display number itself (-displayfd), so test programs that
+        start together never race for one. */
     class XvfbServer
     {
     public:
@@ -88,23 +90,6 @@ namespace
         std::string displayName;
     };
 
-    /** Xvfb runs no window manager, so some atoms JUCE asks for do not exist and the server answers with an error.
-        Xlib's default handler ends the program on any error; JUCE replaces it only in its own applications, with
-        one that ignores them. Tests do the same, through the library JUCE itself loads. */
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        static const bool installed = []
-        {
-            auto* library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-            auto* set = library != nullptr ? reinterpret_cast<SetHandler> (::dlsym (library, "XSetErrorHandler")) : nullptr;
-            if (set != nullptr)
-                set ([] (void*, void*) { return 0; });
-            return set != nullptr;
-        }();
-        (void) installed;
-    }
 #endif
 
     std::optional<std::string> savedDisplay;
@@ -124,10 +109,10 @@ void WindowTest::SetUpTestSuite()
     const auto& display = XvfbServer::get().display();
     if (display.empty())
         return;
-    ignoreXErrors();
     if (const char* old = std::getenv ("DISPLAY"))
         savedDisplay = old;
     ::setenv ("DISPLAY", display.c_str(), 1);
+    loom7::test::tolerateXErrors();
 #endif
 }
 

@@ -12,9 +12,9 @@
 
 namespace palven::presets::testsupport
 {
-/** A test that opens real windows. The first such test of a process starts Xvfb on a display number the server
-    picks itself; DISPLAY points there while these tests run. The server is stopped by its process id after the
-    program has shut JUCE down (it also dies with the test program). Skips where no display can be had. */
+/** A test that opens real windows. The first such test of a process starts an Xvfb of its own; DISPLAY points
+    there while these tests run, and X errors that a server without a window manager raises are tolerated. The
+    server is stopped by its process id after the program has shut JUCE down. Skips where no display can be had. */
 class WindowTest : public ::testing::Test
 {
 protected:
