@@ -1,20 +1,12 @@
 #include "tests/services/PresetUiSupport.h"
 
-#include "tests/uikit/TestXServer.h"
+#include "tests/support/TestXServer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#if JUCE_LINUX
-    #include <csignal>
-    #include <fcntl.h>
-    #include <poll.h>
-    #include <sys/prctl.h>
-    #include <sys/wait.h>
-    #include <unistd.h>
-#endif
 
 namespace palven::presets::testsupport
 {
@@ -22,74 +14,16 @@ namespace
 {
 #if JUCE_LINUX
     /** One Xvfb per test program, started on first use and stopped when the program's statics go, after JUCE
-        closed its connection. The server picks a free display number itself (-displayfd), so test programs that
-        start together never race for one. */
-    class XvfbServer
+        closed its connection. */
+    struct XvfbServer
     {
-    public:
-        static XvfbServer& get()
+        static const loom7::test::TestXServer& get()
         {
-            static XvfbServer server;
+            static loom7::test::TestXServer server;
+            static const bool started [[maybe_unused]] = server.start();
             return server;
         }
-
-        const std::string& display() const { return displayName; }
-
-        ~XvfbServer()
-        {
-            if (pid <= 0)
-                return;
-            ::kill (pid, SIGTERM);
-            ::waitpid (pid, nullptr, 0);
-        }
-
-    private:
-        XvfbServer()
-        {
-            int fds[2];
-            if (::pipe (fds) != 0)
-                return;
-
-            // Everything the child needs is prepared before the fork.
-            const auto fdText = std::to_string (fds[1]);
-            const auto parent = ::getpid();
-            pid = ::fork();
-            if (pid == 0)
-            {
-                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-                if (::getppid() != parent)
-                    ::_exit (1);
-                ::close (fds[0]);
-                if (const int devNull = ::open ("/dev/null", O_WRONLY); devNull >= 0)
-                {
-                    ::dup2 (devNull, 1);
-                    ::dup2 (devNull, 2);
-                }
-                ::execlp ("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                          "tcp", static_cast<char*> (nullptr));
-                ::_exit (127);
-            }
-            ::close (fds[1]);
-
-            // Xvfb writes the display number it took once it accepts connections.
-            std::string number;
-            pollfd readable { fds[0], POLLIN, 0 };
-            while (pid > 0 && ::poll (&readable, 1, 10000) > 0)
-            {
-                char c = 0;
-                if (::read (fds[0], &c, 1) != 1 || c == '\n')
-                    break;
-                number += c;
-            }
-            ::close (fds[0]);
-            if (! number.empty())
-                displayName = ":" + number;
-        }
-
-        pid_t pid = -1;
-        std::string displayName;
     };
-
 #endif
 
     std::optional<std::string> savedDisplay;
