@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "services/net/ActiveStreamGuard.h"
+#include "services/net/SafeLink.h"
 #include "services/net/Watchdog.h"
 
 #include <algorithm>
@@ -263,6 +264,11 @@ bool Checker::performCheck()
         version = currentVersion;
         address = endpoint;
     }
+
+    // The answer decides what the user is offered to download: it comes over HTTPS or not at all (plain
+    // http only from a loopback test server).
+    if (!web::isSafeLink (address))
+        return false;
 
     const auto url = juce::URL (address)
                          .withParameter ("product", productCode)

@@ -48,7 +48,8 @@ public:
     Checker (const Checker&) = delete;
     Checker& operator= (const Checker&) = delete;
 
-    /** What to ask for and where: the product code, the running version and the service's address. */
+    /** What to ask for and where: the product code, the running version and the service's address (an
+        https:// address; plain http:// is used only for a loopback address, see palven::web::isSafeLink). */
     void configure (const juce::String& productCode, const juce::String& version, const juce::String& endpointUrl);
 
     /** Takes the answer kept in the settings file as the current one. */

@@ -491,6 +491,18 @@ TEST (UpdateChecker, NothingStartsUntilConfigured)
     EXPECT_EQ (rig.checker->getFailureCount(), 0);
 }
 
+TEST (UpdateChecker, PlainHttpOnlyToALoopbackAddress)
+{
+    CheckRig rig (always (LoopbackHttpServer::json (goodReply)));
+
+    // The same server by name: not an address known to stay on this machine, so never asked.
+    rig.checker->configure ("Vlk1", "1.3.15", "http://localhost:" + juce::String (rig.server.getPort()) + "/api/updates");
+    ASSERT_TRUE (rig.runOneCheck());
+    EXPECT_EQ (rig.server.getRequestCount(), 0);
+    EXPECT_EQ (rig.checker->getFailureCount(), 1);
+    EXPECT_EQ (rig.onDisk ("latest"), "<missing>");
+}
+
 TEST (UpdateChecker, CachedAnswerComesFromTheSettingsFile)
 {
     CheckRig rig (always (LoopbackHttpServer::json ("", 500)));
