@@ -133,6 +133,15 @@ private:
     }
 };
 
+/** Long time-outs except the ones given, so a stalled check ends only the way a test means it to. */
+Checker::Options withTimeouts (int connectionTimeoutMs, int watchdogMs)
+{
+    Checker::Options options;
+    options.connectionTimeoutMs = connectionTimeoutMs;
+    options.watchdogMs = watchdogMs;
+    return options;
+}
+
 LoopbackHttpServer::Script always (Reply reply)
 {
     return [reply] (int, const juce::String&) { return reply; };
@@ -310,10 +319,7 @@ TEST (UpdateChecker, WatchdogCancelsAStalledServer)
     {
         SCOPED_TRACE (c.name);
         // The connection time-out is long, so only the watchdog can end these checks in time.
-        Checker::Options options;
-        options.connectionTimeoutMs = 60000;
-        options.watchdogMs = 200;
-        CheckRig rig (always (c.reply), options);
+        CheckRig rig (always (c.reply), withTimeouts (60000, 200));
 
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE (rig.runOneCheck());
@@ -332,10 +338,7 @@ TEST (UpdateChecker, CancelDuringTheReadIsAFailure)
 {
     auto reply = LoopbackHttpServer::json (R"({"latest":"2.0.0"})");
     reply.stallAfterBodyBytes = 5;
-    Checker::Options options;
-    options.connectionTimeoutMs = 60000;
-    options.watchdogMs = 60000;
-    CheckRig rig (always (reply), options);
+    CheckRig rig (always (reply), withTimeouts (60000, 60000));
 
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (rig.server.waitForStall (boundMs));
@@ -355,10 +358,7 @@ TEST (UpdateChecker, DestroyedMidRequestCancelsAndJoins)
 {
     Reply stall;
     stall.stallBeforeReply = true;
-    Checker::Options options;
-    options.connectionTimeoutMs = 60000;
-    options.watchdogMs = 60000;
-    CheckRig rig (always (stall), options);
+    CheckRig rig (always (stall), withTimeouts (60000, 60000));
 
     ASSERT_TRUE (rig.start());
     ASSERT_TRUE (rig.server.waitForStall (boundMs));
