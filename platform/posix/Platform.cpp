@@ -1,6 +1,5 @@
 #include "platform/Platform.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
