@@ -93,6 +93,8 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
     ShownPreset& getShownPreset() noexcept { return shownPreset; }
+    /** Tells the views that the settings changed as a whole (a user preset was applied). Any thread. */
+    void raiseStateRevision() noexcept { ++stateRevision; }
 
     /** Set and cleared by the editor (message thread); called when a Bus begins riding this trim. */
     std::function<void()> onRemoteTrimGesture;

@@ -19,6 +19,16 @@ struct ShownPreset
         return { factoryProgram, userPresetName };
     }
 
+    /** Sets the user preset's name; leaves the factory program alone. The old name is released outside the lock. */
+    void setUserPreset (const juce::String& name)
+    {
+        juce::String swapped (name);
+        const juce::SpinLock::ScopedLockType sl (lock);
+        userPresetName.swapWith (swapped);
+    }
+
+    void clearUserPreset() { setUserPreset ({}); }
+
     mutable juce::SpinLock lock;
     int factoryProgram = -1;
     juce::String userPresetName;

@@ -21,6 +21,12 @@ std::optional<std::string> getEnvironmentVariable (const char* name);
 /** The calling process's identifier. */
 std::uint32_t currentProcessId();
 
+/** Lowers the calling thread to the lowest priority of the platform's normal scheduling class, for background
+    work that must never compete with audio or the user interface: Windows THREAD_PRIORITY_LOWEST, Linux the
+    thread's nice value 19. The thread never gets its old priority back, so call it only on a thread of your
+    own. False when the system refused. */
+bool setCurrentThreadToLowestPriority();
+
 /** An open file: a descriptor on POSIX, a HANDLE on Windows (where INVALID_HANDLE_VALUE is also -1). */
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle invalidFileHandle = -1;

@@ -64,4 +64,9 @@ std::uint32_t currentProcessId()
 {
     return static_cast<std::uint32_t> (::GetCurrentProcessId());
 }
+
+bool setCurrentThreadToLowestPriority()
+{
+    return ::SetThreadPriority (::GetCurrentThread(), THREAD_PRIORITY_LOWEST) != 0;
+}
 } // namespace velk::platform

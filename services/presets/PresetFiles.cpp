@@ -33,15 +33,6 @@ namespace
             text.pop_back();
     }
 
-    std::string asciiLowerCase (std::string_view text)
-    {
-        std::string lower (text);
-        for (auto& c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char> (c - 'A' + 'a');
-        return lower;
-    }
-
     bool isReservedDeviceName (const std::string& stem)
     {
         const auto base = asciiLowerCase (std::string_view (stem).substr (0, stem.find ('.')));
@@ -75,6 +66,15 @@ namespace
         return path;
     }
 } // namespace
+
+std::string asciiLowerCase (std::string_view text)
+{
+    std::string lower (text);
+    for (auto& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char> (c - 'A' + 'a');
+    return lower;
+}
 
 std::string fileNameForPreset (const std::string& name)
 {

@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace palven::presets
 {
 /** The extension of every preset file. */
 inline constexpr const char* presetExtension = ".pvpreset";
+
+/** text with the ASCII letters A-Z lower-cased; every other byte kept. */
+std::string asciiLowerCase (std::string_view text);
 
 /** The file stem (without extension) for a preset name: at most 96 bytes, never empty, never a reserved device
     name, no separators, control or reserved characters, no leading full stop and no trailing full stop or blank.

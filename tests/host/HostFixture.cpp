@@ -17,7 +17,12 @@ void HostedPlugin::SetUpTestSuite()
         found = std::make_unique<juce::PluginDescription> (*descriptions[0]);
 }
 
-void HostedPlugin::TearDownTestSuite() {}
+void HostedPlugin::TearDownTestSuite()
+{
+    // Before JUCE's initialiser goes at the end of main, or its leak detector reports these.
+    found.reset();
+    formats.reset();
+}
 
 const juce::PluginDescription& HostedPlugin::description()
 {

@@ -1,6 +1,6 @@
 #include "uikit/ui/RendererChoice.h"
 
-#include "tests/uikit/TestXServer.h"
+#include "tests/support/TestXServer.h"
 #include "tests/uikit/UiKitTestSupport.h"
 
 #include <gtest/gtest.h>

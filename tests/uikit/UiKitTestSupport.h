@@ -13,13 +13,14 @@
 
 namespace loom7::test
 {
-/** A fresh folder under the temporary directory, deleted with everything in it. */
+/** A fresh folder under the temporary directory, deleted with everything in it. Its name is unique across
+    processes: test programs run in parallel, and "the first free name" could go to two of them at once. */
 class ScratchFolder
 {
 public:
     ScratchFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("loom7-test", {}, false))
+                      .getChildFile ("loom7-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

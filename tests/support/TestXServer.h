@@ -1,7 +1,7 @@
 #pragma once
 
-// A private X server for the few tests that need a real window: an Xvfb on a free display number of its
-// own (never :0, which JUCE falls back to when DISPLAY is empty), stopped by its process id. Linux only.
+// A private X server for the few tests that need a real window: an Xvfb on a display number it picks itself
+// (-displayfd, so test programs started together never race for one), stopped by its process id. Linux only.
 
 #include <string>
 
@@ -16,7 +16,7 @@ public:
     TestXServer (const TestXServer&) = delete;
     TestXServer& operator= (const TestXServer&) = delete;
 
-    /** Starts Xvfb on the first free display from 90 on; false when Xvfb is missing or none started. */
+    /** Starts Xvfb; false when it is missing or did not come up within 10 s. */
     bool start();
 
     /** The DISPLAY value of the running server, e.g. ":90". */
