@@ -38,9 +38,9 @@ std::optional<std::string> getEnvironmentVariable (const char* name)
 
     const auto wideName = widen (name);
 
-    // A variable set to an empty value is set: some switches are read by presence alone. Windows reports
-    // it as a length of 0 without an error, so the last error is cleared before each call. The value may
-    // also grow between the two calls; then the size is asked again.
+    // A variable set to an empty value is set: some switches are read by presence alone. Its value can come
+    // back as 0 characters, which only the last error tells apart from "not set", so that is cleared before
+    // each call. The value may also grow between the two calls; then the size is asked again.
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         ::SetLastError (ERROR_SUCCESS);
