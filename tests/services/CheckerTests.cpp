@@ -13,6 +13,26 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+    #define WIN32_LEAN_AND_MEAN
+    #include <windows.h>
+#endif
+
+namespace
+{
+// Wine's WinINet does not end a request blocked on a silent server when its handle is closed, which is how
+// a stalled check is cancelled; the tests of that path run on Windows itself only.
+bool cannotCancelBlockedRequests()
+{
+#ifdef _WIN32
+    const auto ntdll = ::GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress (ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+} // namespace
+
 namespace
 {
 using loom7::ui::detail::SharedSettingsFile;
@@ -306,6 +326,8 @@ TEST (UpdateChecker, UsableRepliesAndTheirFallbacks)
 
 TEST (UpdateChecker, WatchdogCancelsAStalledServer)
 {
+    if (cannotCancelBlockedRequests())
+        GTEST_SKIP() << "Wine cannot cancel a blocked WinINet request";
     const struct
     {
         const char* name;
@@ -336,6 +358,8 @@ TEST (UpdateChecker, WatchdogCancelsAStalledServer)
 
 TEST (UpdateChecker, CancelDuringTheReadIsAFailure)
 {
+    if (cannotCancelBlockedRequests())
+        GTEST_SKIP() << "Wine cannot cancel a blocked WinINet request";
     auto reply = LoopbackHttpServer::json (R"({"latest":"2.0.0"})");
     reply.stallAfterBodyBytes = 5;
     CheckRig rig (always (reply), withTimeouts (60000, 60000));
@@ -356,6 +380,8 @@ TEST (UpdateChecker, CancelDuringTheReadIsAFailure)
 
 TEST (UpdateChecker, DestroyedMidRequestCancelsAndJoins)
 {
+    if (cannotCancelBlockedRequests())
+        GTEST_SKIP() << "Wine cannot cancel a blocked WinINet request";
     Reply stall;
     stall.stallBeforeReply = true;
     CheckRig rig (always (stall), withTimeouts (60000, 60000));

@@ -153,7 +153,12 @@ TEST_F (FolderListTest, FindsPresetsByTheirFileNameAndReportsTheStoredName)
         if (! c.found)
             continue;
         EXPECT_EQ (entry.name, c.name);
+#ifdef _WIN32
+        // The file system ignores letter case: the entry may spell the looked-up name, naming the same file.
+        EXPECT_TRUE (fs::equivalent (fs::path (entry.path), folder.path / c.fileName)) << entry.path;
+#else
         EXPECT_EQ (fs::path (entry.path), folder.path / c.fileName);
+#endif
     }
 }
 
