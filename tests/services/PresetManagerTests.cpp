@@ -574,12 +574,14 @@ TEST_F (PresetManagerTest, ThePresetFolderIsCreatedWhenShownAndNothingHappensWit
     options.folderOverride = { pathToUtf8 (missing), folder.utf8 };
     const PresetManager store (std::move (options), nullptr);
     // An existing folder is preferred over a missing first one.
-    EXPECT_EQ (store.preparePresetFolder().getFullPathName().toStdString(), folder.utf8);
+    // Compared as paths: on Windows JUCE writes backslashes where the test home may have forward slashes.
+    const auto asPath = [] (const juce::File& f) { return fs::path (f.getFullPathName().toStdString()).lexically_normal(); };
+    EXPECT_EQ (asPath (store.preparePresetFolder()), fs::path (folder.utf8).lexically_normal());
 
     auto firstOnly = makePresetOptions (processor);
     firstOnly.folderOverride = { pathToUtf8 (missing) };
     const PresetManager creating (std::move (firstOnly), nullptr);
-    EXPECT_EQ (creating.preparePresetFolder().getFullPathName().toStdString(), pathToUtf8 (missing));
+    EXPECT_EQ (asPath (creating.preparePresetFolder()), missing.lexically_normal());
     EXPECT_TRUE (fs::is_directory (missing));
 
     auto none = makePresetOptions (processor);

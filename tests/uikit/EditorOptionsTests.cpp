@@ -143,12 +143,13 @@ TEST_F (EditorOptionsTest, MenuItemsOfAClosedEditorDoNothing)
 
 TEST_F (EditorOptionsTest, TwoEditorsShareTheModulesSettingsFile)
 {
+#if ! (JUCE_LINUX || JUCE_BSD)
+    GTEST_SKIP() << "only Linux moves the module's settings file into the test's folder; elsewhere it is the user's own";
+#endif
     const loom7::test::ScopedEnvironment config ("XDG_CONFIG_HOME", scratch.get().getFullPathName().toStdString());
     juce::Component otherEditor;
     std::weak_ptr<SharedSettingsFile> watcher;
 
-    // Only Linux moves the default file with XDG_CONFIG_HOME; elsewhere it is the one of the user's
-    // application data, which outlives the test (under Wine: the test prefix's), so start from what it holds.
     bool checkedBefore = true;
     {
         EditorOptions first (&editor);

@@ -222,6 +222,9 @@ TEST_F (SharedSettingsFileTest, UpdateChangesSeveralKeysAsOneStepAndPrefixReadsT
 
 TEST_F (SharedSettingsFileTest, OneSharedObjectWhileHeldAndAFreshOneAfterTheLastHolderGoes)
 {
+#if ! (JUCE_LINUX || JUCE_BSD)
+    GTEST_SKIP() << "only Linux moves the module's settings file into the test's folder; elsewhere it is the user's own";
+#endif
     const loom7::test::ScopedEnvironment config ("XDG_CONFIG_HOME", scratch.get().getFullPathName().toStdString());
 
 #if JUCE_LINUX || JUCE_BSD
@@ -251,6 +254,9 @@ TEST_F (SharedSettingsFileTest, OneSharedObjectWhileHeldAndAFreshOneAfterTheLast
 
 TEST_F (SharedSettingsFileTest, GetFromManyThreadsHandsOutOneObject)
 {
+#if ! (JUCE_LINUX || JUCE_BSD)
+    GTEST_SKIP() << "only Linux moves the module's settings file into the test's folder; elsewhere it is the user's own";
+#endif
     const loom7::test::ScopedEnvironment config ("XDG_CONFIG_HOME", scratch.get().getFullPathName().toStdString());
 
     auto held = SharedSettingsFile::get();
