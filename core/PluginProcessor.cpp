@@ -86,6 +86,11 @@ velk::group::Slot& VelkSummingAudioProcessor::getOwnSlot() noexcept
     return slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
 }
 
+const velk::group::Slot& VelkSummingAudioProcessor::getOwnSlot() const noexcept
+{
+    return const_cast<VelkSummingAudioProcessor*> (this)->getOwnSlot();
+}
+
 velk::group::GroupState& VelkSummingAudioProcessor::getOwnGroupState() noexcept
 {
     return slotIndex < 0 ? fallbackGroup : registry->groupState (velk::group::loadRelaxed (getOwnSlot().group));
@@ -436,14 +441,12 @@ void VelkSummingAudioProcessor::updateTrackProperties (const TrackProperties& pr
 
 int VelkSummingAudioProcessor::getGroup() const noexcept
 {
-    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
-    return velk::group::Registry::clampGroup (velk::group::loadRelaxed (s.group)) + 1;
+    return velk::group::Registry::clampGroup (velk::group::loadRelaxed (getOwnSlot().group)) + 1;
 }
 
 bool VelkSummingAudioProcessor::isSoloed() const noexcept
 {
-    const auto& s = slotIndex < 0 ? fallbackSlot : registry->slot (slotIndex);
-    return velk::group::loadRelaxed (s.solo) != 0;
+    return velk::group::loadRelaxed (getOwnSlot().solo) != 0;
 }
 
 juce::String VelkSummingAudioProcessor::getUserLabel() const

@@ -88,6 +88,7 @@ public:
     /** The registry slot, the spare record for an index above 127, or the private record when the registry
         was full. */
     velk::group::Slot& getOwnSlot() noexcept;
+    const velk::group::Slot& getOwnSlot() const noexcept;
     /** The group record the audio path uses: the registry's, or the private one when the registry was full. */
     velk::group::GroupState& getOwnGroupState() noexcept;
 
