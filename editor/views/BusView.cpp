@@ -2,6 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "editor/theme/BrandMark.h"
+#include "editor/views/GroupChange.h"
 #include "editor/theme/ViewDrawing.h"
 #include "services/presets/PresetOptions.h"
 #include "uikit/glass/GlassDrawing.h"
@@ -180,7 +181,7 @@ BusView::BusView (VelkSummingAudioProcessor& p)
 
     addAndMakeVisible (dimVeil);
     revealGroups = 3;
-    revealState = 1;
+    revealState = revealPending;
     applyReveal();
 }
 
@@ -247,26 +248,7 @@ void BusView::buildModuleSwitches()
 
 void BusView::buildHeader()
 {
-    groupChip.makeGroupAction = [safeThis = juce::Component::SafePointer<BusView> (this)]() -> std::function<void (int)>
-    {
-        if (safeThis == nullptr)
-            return {};
-        auto& proc = safeThis->processor;
-        const int slot = proc.getSlotIndex();
-        const auto handle = slot >= 0 ? proc.getRegistry().getHandle (slot) : velk::group::SlotHandle {};
-        const int revision = proc.getStateRevision();
-        return [safeThis, slot, handle, revision] (int group)
-        {
-            if (safeThis == nullptr)
-                return;
-            auto& target = safeThis->processor;
-            // A menu that outlived a group or mode change must not move the instance.
-            const bool stillHolds = slot >= 0 ? target.getRegistry().isValid (handle)
-                                              : target.getStateRevision() == revision;
-            if (stillHolds)
-                target.setGroup (group);
-        };
-    };
+    groupChip.makeGroupAction = [this] { return velk::makeGroupChangeAction (*this, processor); };
     groupChip.addExtraItems = [this] (juce::PopupMenu& menu)
     {
         if (optionsProvider)
@@ -447,7 +429,7 @@ int BusView::layOutRack (int /*width*/, int height, int headerHeight, int conten
     int pad = 0;
 
     // Few lanes need little room: the rack gives some back, and part of that (the pad) goes to the EQ row.
-    const int lanes = (int) rack.getNumLanes();
+    const int lanes = rack.getNumLanes();
     if (lanes >= 1)
     {
         const int need = (int) std::ceil (lanes * 32 * 2.0);
@@ -568,7 +550,7 @@ void BusView::frameTick (float elapsedMs)
     advanceMeters();
     advancePushGlow();
 
-    if (const int lanes = (int) rack.getNumLanes(); lanes != laneCount)
+    if (const int lanes = rack.getNumLanes(); lanes != laneCount)
     {
         laneCount = lanes;
         resized();
@@ -576,7 +558,7 @@ void BusView::frameTick (float elapsedMs)
             return;
     }
 
-    setDim (rack.soloAmount);
+    setDim (rack.getSoloAmount());
     groupChip.setGroup (processor.getOwnSlot().group.load (std::memory_order_relaxed) + 1);
     abButton.setButtonText (processor.isUsingB() ? "B" : "A");
 
@@ -679,15 +661,15 @@ void BusView::paint (juce::Graphics& g)
 {
     const int width = getWidth();
     const int height = getHeight();
-    const auto header = revealFor (0);
-    const auto controls = revealFor (2);
+    const auto header = revealStepOf (0);
+    const auto controls = revealStepOf (2);
 
     g.fillAll (juce::Colour (0xff050608));
     paintCachedBackdrop (g);
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation (0.0f, header.offset));
+        g.addTransform (juce::AffineTransform::translation (0.0f, header.offsetPx));
         const juce::Rectangle<int> headerArea (margin, 0, 170, std::max (0, std::min (height, headerHeightMax)));
         velk::paintBrandMark (g, headerArea.toFloat(), header.alpha, "VELK SUMMING");
         if (manyBuses)
@@ -704,7 +686,7 @@ void BusView::paint (juce::Graphics& g)
     if (! topPanels[0].isEmpty())
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation (0.0f, controls.offset));
+        g.addTransform (juce::AffineTransform::translation (0.0f, controls.offsetPx));
         g.setColour (juce::Colour (0xff79818c).withAlpha ((juce::uint8) std::min (255, juce::roundToInt (255.0f * controls.alpha))));
         g.setFont (loom7::glass::makeFont (9.5f, true).withExtraKerningFactor (0.12f));
         auto captionIn = [] (juce::Rectangle<float> panel)
@@ -790,24 +772,24 @@ void BusView::paintBackdrop (juce::Graphics& g)
 //============================================================================== entrance
 void BusView::applyReveal()
 {
-    const auto header = revealFor (0);
+    const auto header = revealStepOf (0);
     for (auto* c : std::initializer_list<juce::Component*> { &groupChip, &abButton, &copyButton, &presetBox, &modeSwitch })
-        setRevealState (*c, header.alpha, header.offset);
+        setRevealState (*c, header.alpha, header.offsetPx);
 
-    const auto rackReveal = revealFor (1);
-    rack.setTransform (rackReveal.offset == 0.0f ? juce::AffineTransform()
-                                                 : juce::AffineTransform::translation (0.0f, rackReveal.offset));
-    rack.revealFade = juce::jlimit (0.0f, 1.0f, revealProgress());
-    rack.revealAlpha = juce::jlimit (0.0f, 1.0f, rackReveal.alpha);
+    const auto rackReveal = revealStepOf (1);
+    rack.setTransform (rackReveal.offsetPx == 0.0f ? juce::AffineTransform()
+                                                 : juce::AffineTransform::translation (0.0f, rackReveal.offsetPx));
+    rack.setRevealFade (juce::jlimit (0.0f, 1.0f, velk::revealProgress (*this)));
+    rack.setRevealAlpha (juce::jlimit (0.0f, 1.0f, rackReveal.alpha));
 
-    const auto controls = revealFor (2);
+    const auto controls = revealStepOf (2);
     for (auto* c : std::initializer_list<juce::Component*> {
              &allsatKnob, &phaseCell, &levelCell, &mixKnob, &eqLowKnob, &eqLowMidKnob, &eqHighMidKnob, &eqAirKnob,
              &eqPower, &pushGlow, &pushKnob, &pushPower, &floodSwitch, &widthKnob, &widthPower, &spaceKnob,
              &spacePower, &outputKnob, &busMeter })
     {
         c->setAlpha (controls.alpha);
-        c->setTransform (controls.offset == 0.0f ? juce::AffineTransform()
-                                                 : juce::AffineTransform::translation (0.0f, controls.offset));
+        c->setTransform (controls.offsetPx == 0.0f ? juce::AffineTransform()
+                                                 : juce::AffineTransform::translation (0.0f, controls.offsetPx));
     }
 }

@@ -359,6 +359,27 @@ TEST_F (BusViewTest, ProgramChangeClosesAnOpenKnobDragFirst)
     EXPECT_FALSE (push.sawUnbalancedGesture());
 }
 
+TEST_F (BusViewTest, GroupChoiceFromAStaleMenuIsDropped)
+{
+    // The chip asks for the action when its menu opens; the choice arrives later.
+    auto staleAction = view->groupChip.makeGroupAction();
+    processor.setMode (0);
+    processor.setMode (1);
+    staleAction (3);
+    EXPECT_EQ (processor.getGroup(), busViewGroup + 1);
+
+    view->groupChip.makeGroupAction() (3);
+    EXPECT_EQ (processor.getGroup(), 3);
+    tick();
+    EXPECT_EQ (view->groupChip.group, 3);
+
+    // A menu that outlives the view does nothing.
+    auto orphanAction = view->groupChip.makeGroupAction();
+    view.reset();
+    orphanAction (5);
+    EXPECT_EQ (processor.getGroup(), 3);
+}
+
 //============================================================================== frame tick
 TEST_F (BusViewTest, FrameTickSmoothsTheMetersAndHoldsPeaks)
 {
