@@ -169,8 +169,8 @@ BusView::BusView (VelkSummingAudioProcessor& p)
 {
     pushGlow.setInterceptsMouseClicks (false, false);
     floodSwitch.setClickingTogglesState (true);
-    abButton.setComponentName ("A/B");
-    copyButton.setComponentName ("COPY");
+    abButton.setName ("A/B");
+    copyButton.setName ("COPY");
     presetManager.syncCurrentPreset();
 
     addAndMakeVisible (rack);

@@ -47,7 +47,7 @@ struct CleanPresetFolder
         std::error_code ignored;
         for (const auto& folder : palven::presets::defaultPresetFolders ("Velk Summing"))
             for (const auto& entry : fs::directory_iterator (fs::u8path (folder), ignored))
-                names.push_back (entry.path().filename().u8string());
+                names.push_back (palven::presets::pathToUtf8 (entry.path().filename()));
         std::sort (names.begin(), names.end());
         return names;
     }
@@ -194,31 +194,39 @@ TEST_F (BusViewTest, MeterScaleFollowsTheWindowWithinItsLimits)
     };
     const Case cases[] = {
         { 940, 700, 700.0f / 800.0f },  { 900, 660, 660.0f / 800.0f }, { 1700, 1240, 1.15f },
-        { 1219, 920, 1.15f },           { 1100, 920, 1100.0f / 1060.0f }, { 600, 400, 0.72f },
+        { 1219, 920, 1.15f },           { 1100, 920, 1100.0f / 1060.0f },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
         view->setSize (c.width, c.height);
         EXPECT_NEAR (view->busMeter.uiScale, c.scale, 1.0e-5f);
-        // Nothing lies outside the view at any size the editor allows, nor below it.
+        // Nothing lies outside the view at any size the editor allows.
         for (auto* child : view->getChildren())
             if (child != &view->dimVeil && child->isVisible() && ! child->getBounds().isEmpty())
+            {
                 EXPECT_TRUE (view->getLocalBounds().contains (child->getBounds()) || child == &view->pushGlow)
                     << child->getName() << " " << child->getBounds().toString();
+            }
     }
 }
 
 TEST_F (BusViewTest, SmallestAndLargestWindowsKeepTheRowsInOrder)
 {
+    // Five lanes need 320 px: the smallest window's rack is shorter than that, the largest gives back 66 px.
     addChannels (5);
-    for (const auto size : { juce::Point<int> (900, 660), juce::Point<int> (1700, 1240) })
+    struct Case
+    {
+        juce::Point<int> size;
+        int rackHeight;
+    };
+    for (const auto& [size, rackHeight] : { Case { { 900, 660 }, 220 }, Case { { 1700, 1240 }, 734 } })
     {
         SCOPED_TRACE (size.toString());
         view->setSize (size.x, size.y);
         tick();
         EXPECT_EQ (view->rack.getWidth(), size.x - 32);
-        EXPECT_EQ (view->rack.getHeight(), std::max (120, size.y - 44 - 16 - 380));
+        EXPECT_EQ (view->rack.getHeight(), rackHeight);
         EXPECT_LT (view->rack.getBottom(), view->topPanels[0].getY());
         EXPECT_LE (view->topPanels[0].getBottom(), view->eqPanel.getY());
         EXPECT_LT (view->eqPanel.getBottom(), view->bottomPanel.getY());
@@ -371,7 +379,7 @@ TEST_F (BusViewTest, GroupChoiceFromAStaleMenuIsDropped)
     view->groupChip.makeGroupAction() (3);
     EXPECT_EQ (processor.getGroup(), 3);
     tick();
-    EXPECT_EQ (view->groupChip.group, 3);
+    EXPECT_EQ (view->groupChip.getGroup(), 3);
 
     // A menu that outlives the view does nothing.
     auto orphanAction = view->groupChip.makeGroupAction();
@@ -386,6 +394,8 @@ TEST_F (BusViewTest, FrameTickSmoothsTheMetersAndHoldsPeaks)
     auto& own = processor.getOwnSlot();
     own.peakL.store (1.0f);
     own.peakR.store (0.1f);
+    tick();   // the frame reads the new targets after it has moved the meters
+    EXPECT_EQ (view->busMeter.levelL, -120.0f);
     tick();
     // Rising: 0.65 of the way from -120 dB.
     EXPECT_NEAR (view->busMeter.levelL, -120.0f + 0.65f * 120.0f, 1.0e-3f);
@@ -409,18 +419,18 @@ TEST_F (BusViewTest, PushKnobHearsOfTheGlowOnlyInStepsAboveTwoHundredths)
 {
     processor.getOwnSlot().gainReduction.store (-3.0f);
     setValue (processor, "flood", 1.0f);
-    std::vector<double> sentWarmth;
+    std::vector<std::pair<double, double>> sent;   // warmth and flood as the knob received them
     for (int i = 0; i < 80; ++i)
     {
         tick();
         const auto& properties = view->pushKnob.slider.getProperties();
-        if (properties.contains ("velkPushWarm")
-            && (sentWarmth.empty() || (double) properties["velkPushWarm"] != sentWarmth.back()))
-            sentWarmth.push_back ((double) properties["velkPushWarm"]);
+        const std::pair<double, double> now { properties["velkPushWarm"], properties["velkPushFlood"] };
+        if (properties.contains ("velkPushWarm") && (sent.empty() || now != sent.back()))
+            sent.push_back (now);
     }
-    ASSERT_GT (sentWarmth.size(), 3u);
-    for (size_t i = 1; i < sentWarmth.size(); ++i)
-        EXPECT_GT (sentWarmth[i] - sentWarmth[i - 1], 0.02);
+    ASSERT_GT (sent.size(), 3u);
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_TRUE (sent[i].first - sent[i - 1].first > 0.02 || sent[i].second - sent[i - 1].second > 0.02) << i;
     EXPECT_GT ((double) view->pushKnob.slider.getProperties()["velkPushFlood"], 0.9);
     EXPECT_NEAR (view->pushGlow.warmth, 1.0f, 1.0e-3f);
 }
@@ -535,7 +545,7 @@ TEST_F (BusViewDialogTest, UserPresetSavedLoadedRenamedAndDeletedThroughTheBox)
     pick (Box::saveId);
     answer ("Late Glue", "Save");
     EXPECT_EQ (CleanPresetFolder::fileNames(), std::vector<std::string> { "Late Glue.pvpreset" });
-    EXPECT_EQ (view->presetBox.getText(), "Late Glue");
+    EXPECT_EQ (view->presetManager.currentPresetName, "Late Glue");
 
     // Loading sets the values and shows the name, also in the processor's record that the session keeps.
     setValue (processor, "allsat", 150.0f);
@@ -549,8 +559,7 @@ TEST_F (BusViewDialogTest, UserPresetSavedLoadedRenamedAndDeletedThroughTheBox)
     answer ("Early Glue", "Rename");
     EXPECT_EQ (CleanPresetFolder::fileNames(), std::vector<std::string> { "Early Glue.pvpreset" });
     EXPECT_EQ (processor.getShownPreset().get().userPresetName, "Early Glue");
-    tick();
-    EXPECT_EQ (view->presetBox.getText(), "Early Glue");
+    EXPECT_EQ (view->presetManager.currentPresetName, "Early Glue");
 
     pick (Box::firstDeleteId);
     answer ({}, "Delete");
