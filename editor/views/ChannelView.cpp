@@ -365,31 +365,18 @@ void ChannelView::readLabelAndRepaint()
 }
 
 //============================================================================== reveal
-std::pair<float, float> ChannelView::revealOf (int group) const
-{
-    if (revealState == 0)
-        return {1.0f, 0.0f};
-    if (revealState == 1)
-        return {0.0f, revealOffsetPx};
-
-    const auto k = static_cast<float> (juce::jmin (group, revealGroups - 1));
-    const auto p = velk::ease ((revealElapsedMs - k * revealStaggerMs) / juce::jmax (revealDurationMs, 1.0f));
-    return {p, (1.0f - p) * revealOffsetPx};
-}
-
 void ChannelView::applyReveal()
 {
-    const auto [a0, y0] = revealOf (0);
+    const auto [a0, y0] = revealStepOf (0);
     setRevealState (groupChip, a0, y0);
     setRevealState (modeSwitch, a0, y0);
 
-    const auto [a1, y1] = revealOf (1);
+    const auto [a1, y1] = revealStepOf (1);
     rack.setTransform (offsetTransform (y1));
-    rack.revealFade = juce::jlimit (0.0f, 1.0f, velk::revealProgress (revealState, revealGroups, revealStaggerMs,
-                                                                      revealDurationMs, revealElapsedMs));
+    rack.revealFade = juce::jlimit (0.0f, 1.0f, velk::revealProgress (*this));
     rack.revealAlpha = juce::jlimit (0.0f, 1.0f, a1);
 
-    const auto [a2, y2] = revealOf (2);
+    const auto [a2, y2] = revealStepOf (2);
     for (auto* child : std::initializer_list<juce::Component*>{&toneKnob, &compKnob, &outputKnob, &muteButton, &soloButton})
     {
         child->setAlpha (a2);
@@ -408,8 +395,8 @@ void ChannelView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff050608));
     paintCachedBackdrop (g);
 
-    const auto [a0, y0] = revealOf (0);
-    const auto [a2, y2] = revealOf (2);
+    const auto [a0, y0] = revealStepOf (0);
+    const auto [a2, y2] = revealStepOf (2);
 
     {
         const juce::Graphics::ScopedSaveState state (g);

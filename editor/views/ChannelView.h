@@ -68,8 +68,6 @@ private:
     void readLabelAndRepaint();
     std::function<void (int)> makeGroupAction();
     juce::Colour accentAt (float alpha) const;
-    /** Alpha and downward offset of one reveal group now. */
-    std::pair<float, float> revealOf (int group) const;
 
     juce::Rectangle<int> levelPanel;
     juce::Rectangle<int> badgeArea;
