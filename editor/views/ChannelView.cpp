@@ -39,30 +39,6 @@ juce::AffineTransform offsetTransform (float y)
     return y == 0.0f ? juce::AffineTransform() : juce::AffineTransform::translation (0.0f, y);
 }
 
-/** Bytes of a label as read from the registry: a torn read or an older writer may leave half a character at
-    the end, which is dropped rather than handed to juce::String. */
-juce::String labelFromBytes (const char* bytes)
-{
-    auto length = static_cast<int> (std::strlen (bytes));
-    auto start = length;
-
-    // Back up over continuation bytes to the lead byte of the last sequence.
-    while (start > 0 && (static_cast<unsigned char> (bytes[start - 1]) & 0xc0) == 0x80 && length - start < 3)
-        --start;
-
-    if (start > 0)
-    {
-        const auto lead = static_cast<unsigned char> (bytes[start - 1]);
-        const auto have = length - start + 1;
-        const auto need = lead < 0x80 ? 1 : (lead >> 5) == 0x06 ? 2 : (lead >> 4) == 0x0e ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-        if (need != have)
-            length = need == 1 ? length : start - 1;
-    }
-
-    if (!juce::CharPointer_UTF8::isValidString (bytes, length))
-        return {};
-    return juce::String::fromUTF8 (bytes, length);
-}
 } // namespace
 
 ChannelView::ChannelView (VelkSummingAudioProcessor& p)
@@ -331,7 +307,7 @@ void ChannelView::frameTick (float elapsedMs)
     const auto& slot = processor.getOwnSlot();
     groupChip.setGroup (velk::group::loadRelaxed (slot.group) + 1);
     soloButton.setToggleState (velk::group::loadRelaxed (slot.solo) != 0, juce::dontSendNotification);
-    setDim (rack.soloAmount);
+    setDim (rack.getSoloAmount());
 
     const auto peak = juce::jmax (velk::group::loadRelaxed (slot.peakL), velk::group::loadRelaxed (slot.peakR));
     levelDb = smoothLevel (levelDb, peak);
@@ -341,8 +317,7 @@ void ChannelView::frameTick (float elapsedMs)
 
 void ChannelView::readLabelAndRepaint()
 {
-    const auto text = velk::group::Registry::readLabel (processor.getOwnSlot());
-    auto newLabel = labelFromBytes (text.text);
+    auto newLabel = LaneRack::labelToString (velk::group::Registry::readLabel (processor.getOwnSlot()));
     if (newLabel.isEmpty())
         newLabel = "THIS TRACK";
 
@@ -373,8 +348,8 @@ void ChannelView::applyReveal()
 
     const auto [a1, y1] = revealStepOf (1);
     rack.setTransform (offsetTransform (y1));
-    rack.revealFade = juce::jlimit (0.0f, 1.0f, velk::revealProgress (*this));
-    rack.revealAlpha = juce::jlimit (0.0f, 1.0f, a1);
+    rack.setRevealFade (velk::revealProgress (*this));
+    rack.setRevealAlpha (a1);
 
     const auto [a2, y2] = revealStepOf (2);
     for (auto* child : std::initializer_list<juce::Component*>{&toneKnob, &compKnob, &outputKnob, &muteButton, &soloButton})
