@@ -127,6 +127,8 @@ void VelkSummingAudioProcessorEditor::onWatchdogFrame (float elapsedMs)
 void VelkSummingAudioProcessorEditor::frameTick (float elapsedMs)
 {
     const juce::Component::SafePointer<VelkSummingAudioProcessorEditor> safe (this);
+    ++frameCount;
+    lastElapsedMs = elapsedMs;
 
     if (audioProcessor.getMode() != shownMode)
         rebuildMainView();

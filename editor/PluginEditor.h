@@ -77,6 +77,9 @@ public:
     int getShownMode() const noexcept { return shownMode; }
     const velk::AnimatedColour& getAccent() const noexcept { return accent; }
     double getLastFrameTime() const noexcept { return lastFrameTime; }
+    /** Frames run so far and the elapsed time the last one was given. */
+    int getFrameCount() const noexcept { return frameCount; }
+    float getLastElapsedMs() const noexcept { return lastElapsedMs; }
     loom7::ui::FrameWatchdog& getFrameWatchdog() noexcept { return frameWatchdog; }
     const loom7::ui::ShortcutTable& getShortcutTable() const noexcept { return shortcutTable; }
     loom7::ui::ShortcutSheet* getShortcutSheet() const noexcept { return shortcutSheet.get(); }
@@ -126,6 +129,8 @@ private:
     const double minFrameInterval = 0.0125;
     loom7::ui::FrameWatchdog frameWatchdog;
     std::function<bool()> showingProbe;
+    int frameCount = 0;
+    float lastElapsedMs = 0.0f;
     juce::VBlankAttachment vblank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkSummingAudioProcessorEditor)
