@@ -1,6 +1,7 @@
 #include "tests/desk/Desk.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace velk::desk
 {
@@ -18,6 +19,47 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 } // namespace
+
+namespace
+{
+    void assignEnvironment (const std::string& name, const std::optional<std::string>& value)
+    {
+#if JUCE_WINDOWS
+        ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
+#else
+        if (value.has_value())
+            ::setenv (name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+#endif
+    }
+} // namespace
+
+PrivateHome::PrivateHome()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velk-desk-" + juce::Uuid().toString()))
+{
+    folder.createDirectory();
+    set ("HOME", folder.getFullPathName());
+    set ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName());
+    set ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName());
+    set ("XDG_CACHE_HOME", folder.getChildFile (".cache").getFullPathName());
+    set ("APPDATA", folder.getChildFile ("AppData").getChildFile ("Roaming").getFullPathName());
+    set ("PALVEN_NO_UPDATE_CHECK", "1");
+}
+
+PrivateHome::~PrivateHome()
+{
+    for (auto it = previous.rbegin(); it != previous.rend(); ++it)
+        assignEnvironment (it->first, it->second);
+    folder.deleteRecursively();
+}
+
+void PrivateHome::set (const char* name, const juce::String& value)
+{
+    const char* old = std::getenv (name);
+    previous.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
+    assignEnvironment (name, value.toStdString());
+}
 
 Desk::Desk (int lanes, int group)
 {

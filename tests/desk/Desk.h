@@ -11,10 +11,34 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::desk
 {
+/** For the desk program and the benchmarks, which run outside ctest's environment: a home folder of their
+    own (HOME, XDG folders, APPDATA) and no update check, set before JUCE starts and undone at the end, so an
+    editor never touches the user's settings or the network. */
+class PrivateHome
+{
+public:
+    PrivateHome();
+    ~PrivateHome();
+
+    PrivateHome (const PrivateHome&) = delete;
+    PrivateHome& operator= (const PrivateHome&) = delete;
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    void set (const char* name, const juce::String& value);
+
+    juce::File folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> previous;
+};
+
 class Desk
 {
 public:

@@ -74,17 +74,6 @@ bool parse (int argc, char** argv, Options& o, juce::String& problem)
     return true;
 }
 
-/** The desk never touches the user's files or the network: a home of its own and no update check. */
-juce::File makePrivateHome()
-{
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velk-desk-home", "");
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("PALVEN_NO_UPDATE_CHECK", "1", 1);
-    return home;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -94,7 +83,8 @@ int main (int argc, char** argv)
     if (!parse (argc, argv, options, problem))
         return usage (problem);
 
-    const auto home = makePrivateHome();
+    // Before JUCE starts: the desk never touches the user's files or the network.
+    const velk::desk::PrivateHome home;
     int failures = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -130,6 +120,5 @@ int main (int argc, char** argv)
         shown.clear();
     }
 
-    home.deleteRecursively();
     return failures == 0 ? 0 : 1;
 }
