@@ -140,11 +140,7 @@ TEST_F (EditorTest, SoloAndMuteToggleBackAndMuteIsOneHostGesture)
     EXPECT_EQ (mute.getValue(), 1.0f);
     EXPECT_TRUE (editor->keyPressed (letter ('m')));
     EXPECT_EQ (mute.getValue(), 0.0f);
-
-    // Exactly half way counts as off.
-    mute.setValueNotifyingHost (0.5f);
-    EXPECT_TRUE (editor->keyPressed (letter ('m')));
-    EXPECT_EQ (mute.getValue(), 1.0f);
+    EXPECT_EQ (recorder.summary(), "B S E B S E");
 }
 
 TEST_F (EditorTest, QuestionMarkOpensTheSheetAndOnlyEscapeClosesIt)

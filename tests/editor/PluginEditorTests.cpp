@@ -232,8 +232,11 @@ TEST_F (EditorTest, TheShortcutSheetStaysInFrontThroughARebuild)
     blank (*editor, 0.0);
 
     EXPECT_TRUE (sheet->isVisible());
-    EXPECT_EQ (editor->getIndexOfChildComponent (sheet), editor->getNumChildComponents() - 1);
-    EXPECT_LT (editor->getIndexOfChildComponent (editor->getMainView()), editor->getIndexOfChildComponent (sheet));
+    // Only always-on-top children (the tooltip window) may lie above the sheet.
+    const auto sheetIndex = editor->getIndexOfChildComponent (sheet);
+    EXPECT_LT (editor->getIndexOfChildComponent (editor->getMainView()), sheetIndex);
+    for (int i = sheetIndex + 1; i < editor->getNumChildComponents(); ++i)
+        EXPECT_TRUE (editor->getChildComponent (i)->isAlwaysOnTop());
 }
 
 TEST_F (EditorTest, DestroyedWithARideAndTheSheetOpenNothingCallsBack)
