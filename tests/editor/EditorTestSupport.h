@@ -1,0 +1,45 @@
+#pragma once
+
+// Editors without a window: a processor of the module's registry and an editor that counts as showing when the
+// test says so, so frames, rebuilds and the accent can be driven with injected times.
+
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "uikit/ui/SharedSettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velk::test
+{
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Options written by an earlier test must not leak into this one.
+        auto settings = loom7::ui::detail::SharedSettingsFile::get();
+        settings->removeValue ("showTooltips");
+        settings->removeValue ("checkForUpdates");
+    }
+
+    std::unique_ptr<VelkSummingAudioProcessorEditor> openEditor (VelkSummingAudioProcessor& p)
+    {
+        auto editor = std::make_unique<VelkSummingAudioProcessorEditor> (p);
+        editor->setShowingProbe ([this] { return showing; });
+        return editor;
+    }
+
+    /** A vertical blank `ms` after the previous one (the first at 100 s). */
+    void blank (VelkSummingAudioProcessorEditor& editor, double ms)
+    {
+        now += ms / 1000.0;
+        editor.onVBlank (now);
+    }
+
+    VelkSummingAudioProcessor processor;
+    bool showing = true;
+    double now = 100.0;
+};
+} // namespace velk::test
