@@ -8,17 +8,10 @@
 #include <cmath>
 
 using namespace velk::widgets;
+using velk::test::expectRect;
 
 namespace
 {
-void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
-{
-    EXPECT_NEAR (actual.getX(), expected.getX(), 1e-4);
-    EXPECT_NEAR (actual.getY(), expected.getY(), 1e-4);
-    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-4);
-    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-4);
-}
-
 bool isBlank (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)

@@ -7,19 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using velk::test::expectRect;
 using velk::widgets::FloodSwitch;
 using velk::widgets::ModulePower;
-
-namespace
-{
-void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
-{
-    EXPECT_NEAR (actual.getX(), expected.getX(), 1e-4);
-    EXPECT_NEAR (actual.getY(), expected.getY(), 1e-4);
-    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-4);
-    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-4);
-}
-} // namespace
 
 TEST (ModulePower, GeometryCentresTheLargestCircleThatFits)
 {
