@@ -591,6 +591,7 @@ TEST_F (ExactKnobTest, TheFieldFollowsTheAccentWheneverItChanges)
 TEST_F (ExactKnobTest, AMissingParameterLeavesTheDialEditingNothing)
 {
     auto lost = makeKnob ("no_such_id", "LOST", 0.0, false);
+    EXPECT_EQ (lost->parameter, nullptr);
     lost->setBounds (0, 0, 110, 140);
     lost->slider.mouseDown (mouseEvent (lost->slider, { 55, 60 }, leftButton()));
     lost->slider.mouseDrag (mouseEvent (lost->slider, { 95, 20 }, leftButton()));
