@@ -22,7 +22,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    float dim = 0.0f;             // 0..1
+    float dim = 0.0f;              // 0..1
     juce::Rectangle<int> clipArea; // left undimmed; empty = dim everything
 
 private:
