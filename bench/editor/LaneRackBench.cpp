@@ -59,7 +59,7 @@ std::unique_ptr<LaneRack> makeRack (Desk& desk, int ownerIndex, int mode, int wi
     return rack;
 }
 
-void BM_LaneRack64_FrameTick (benchmark::State& state)
+void frameTickBenchmark (benchmark::State& state, bool membershipChanges)
 {
     Desk desk;
     auto rack = makeRack (desk, 0, LaneRack::modeTracks, 908, 260);
@@ -68,26 +68,24 @@ void BM_LaneRack64_FrameTick (benchmark::State& state)
     for (auto _ : state)
     {
         desk.play (++frame);
+        if (membershipChanges)
+            desk.registry.bumpGeneration (0);
         rack->frameTick();
     }
 
     state.counters["lanes"] = rack->getNumLanes();
+}
+
+void BM_LaneRack64_FrameTick (benchmark::State& state)
+{
+    frameTickBenchmark (state, false);
 }
 BENCHMARK (BM_LaneRack64_FrameTick)->Unit (benchmark::kMicrosecond);
 
 // The frame after a membership, label or solo change: the list is rebuilt from the registry.
 void BM_LaneRack64_FrameTickWithRefresh (benchmark::State& state)
 {
-    Desk desk;
-    auto rack = makeRack (desk, 0, LaneRack::modeTracks, 908, 260);
-    int frame = 0;
-
-    for (auto _ : state)
-    {
-        desk.play (++frame);
-        desk.registry.bumpGeneration (0);
-        rack->frameTick();
-    }
+    frameTickBenchmark (state, true);
 }
 BENCHMARK (BM_LaneRack64_FrameTickWithRefresh)->Unit (benchmark::kMicrosecond);
 
