@@ -92,19 +92,25 @@ void LaneRack::setUpEditors()
     };
 }
 
-void LaneRack::startRename (int index)
+int LaneRack::endRideBeforeEditing (int index)
 {
     if (index < 0 || index >= (int) lanes.size())
-        return;
+        return -1;
 
     const auto handle = lanes[(size_t) index].handle;
     if (! clearSelectionAndEndRide())
-        return;
+        return -1;
 
-    const int i = indexOfLane (handle);
+    return indexOfLane (handle);
+}
+
+void LaneRack::startRename (int index)
+{
+    const int i = endRideBeforeEditing (index);
     if (i < 0)
         return;
 
+    const auto handle = lanes[(size_t) i].handle;
     hideTrimEntry();
     closeRename();
     ensureLaneVisible (i);
@@ -135,17 +141,11 @@ void LaneRack::commitRename()
 
 void LaneRack::openTrimEntry (int index)
 {
-    if (index < 0 || index >= (int) lanes.size())
-        return;
-
-    const auto handle = lanes[(size_t) index].handle;
-    if (! clearSelectionAndEndRide())
-        return;
-
-    const int i = indexOfLane (handle);
+    const int i = endRideBeforeEditing (index);
     if (i < 0)
         return;
 
+    const auto handle = lanes[(size_t) i].handle;
     closeRename();
     hideTrimEntry();
     ensureLaneVisible (i);

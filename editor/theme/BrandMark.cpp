@@ -13,8 +13,8 @@ const juce::Image& getBrandMarkImage()
     // Decoded once; a software image, so drawing it never waits on a graphics context's own copy.
     static const juce::Image image = []
     {
-        const auto decoded = juce::ImageFileFormat::loadFrom (VelkAssets::brandmark_png,
-                                                              (size_t)VelkAssets::brandmark_pngSize);
+        const auto decoded =
+            juce::ImageFileFormat::loadFrom (VelkAssets::brandmark_png, (size_t)VelkAssets::brandmark_pngSize);
         return decoded.isValid() ? juce::SoftwareImageType().convert (decoded) : juce::Image();
     }();
     return image;

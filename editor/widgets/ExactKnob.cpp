@@ -40,8 +40,8 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
                       const juce::String& captionText, double resetValue, loom7::ui::FeelSlider::Feel& feel,
                       bool isCaptionless)
     : standIn (makeStandIn (state.getParameter (parameterId))),
-      parameter (standIn != nullptr ? standIn.get() : state.getParameter (parameterId)),
-      entry (*parameter, captionText),
+      parameter (state.getParameter (parameterId)),
+      entry (parameter != nullptr ? *parameter : *standIn, captionText),
       caption (captionText),
       captionless (isCaptionless)
 {
@@ -69,7 +69,8 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
     if (self != nullptr)
         entry.setFeel (feel);
 
-    unit = parameter->getNormalisableRange().start < 0.0f ? "dB" : "%";
+    const auto& shown = parameter != nullptr ? *parameter : *standIn;
+    unit = shown.getNormalisableRange().start < 0.0f ? "dB" : "%";
     entry.hide();
     entry.textFromValue = [u = unit] (float v) { return formatKnobValue (v, u); };
     entry.valueFromText = [u = unit] (const juce::String& text) { return parseTypedNumber (text, u); };
@@ -81,7 +82,7 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
     addAndMakeVisible (slider);
     addAndMakeVisible (entry);
 
-    if (standIn == nullptr)
+    if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
 }
 

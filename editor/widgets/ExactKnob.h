@@ -46,7 +46,9 @@ private:
     std::unique_ptr<juce::AudioParameterFloat> standIn;
 
 public:
-    juce::RangedAudioParameter* const parameter;
+    // The views reach these directly: the dial's tooltip, suffix, look-and-feel properties and gate; the field's
+    // gate.
+    juce::RangedAudioParameter* const parameter; // null when the state has no such ID
     PrecisionSlider slider;
     loom7::ui::ParameterValueEntry entry;
 

@@ -303,3 +303,16 @@ TEST_F (RackLanes, ALabelCutInsideACharacterShowsItsWholePart)
     ASSERT_EQ (r.getNumLanes(), 1);
     EXPECT_EQ (r.getLanes()[0].name, juce::String (std::string (62, 'a')));
 }
+
+TEST_F (RackLanes, AGroupWithoutABusShowsToneAlone)
+{
+    auto& own = addChannel();
+    auto& r = makeRack (own, LaneRack::modeGroupLanes);
+
+    // A departed Bus's last block may still write its factor after the reset: the Channels ignore it, so does
+    // the rack.
+    storeRelaxed (own.getOwnSlot().warmth, 0.4f);
+    storeRelaxed (registry->groupState (0).busSaturation, 2.0f);
+    tick (150);
+    EXPECT_NEAR (r.getLanes()[0].warmth, 0.4f, 1e-4f);
+}

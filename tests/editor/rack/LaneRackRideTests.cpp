@@ -304,6 +304,11 @@ TEST_F (RackRides, ATypedTrimThatCannotRideYetStaysInTheEntry)
     auto& entry = rack->getTrimEditor();
     type (entry, "5");
 
+    // Keys typed into the entry only type: the rack leaves them alone.
+    EXPECT_FALSE (key (juce::KeyPress::spaceKey));
+    EXPECT_FALSE (key (juce::KeyPress::rightKey));
+    EXPECT_FALSE (target->isSoloed());
+
     setCallControl (1, 0);
     entry.onReturnKey();
 

@@ -1,18 +1,11 @@
 #include "editor/theme/BrandMark.h"
 
+#include "tests/editor/ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-int mostOpaque (const juce::Image& image)
-{
-    int best = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            best = std::max (best, (int)image.getPixelAt (x, y).getAlpha());
-    return best;
-}
-
 juce::Image paintMark (juce::Rectangle<float> area, float opacity, const juce::String& caption = {})
 {
     juce::Image image (juce::Image::ARGB, 240, 40, true, juce::SoftwareImageType());
@@ -92,11 +85,11 @@ TEST (BrandMark, IsElevenToSixteenPixelsHighAndLeavesTheRestToItsCaption)
 
 TEST (BrandMark, PaintsAtTheGivenOpacityAndNothingIntoAnEmptyArea)
 {
-    const auto full = mostOpaque (paintMark ({4.0f, 4.0f, 200.0f, 30.0f}, 1.0f, "VELK SUMMING"));
-    const auto half = mostOpaque (paintMark ({4.0f, 4.0f, 200.0f, 30.0f}, 0.5f, "VELK SUMMING"));
+    const auto full = velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 200.0f, 30.0f}, 1.0f, "VELK SUMMING"));
+    const auto half = velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 200.0f, 30.0f}, 0.5f, "VELK SUMMING"));
     EXPECT_GT (full, 200);
     EXPECT_NEAR (half, full / 2, 3);
 
-    EXPECT_EQ (mostOpaque (paintMark ({4.0f, 4.0f, 0.0f, 30.0f}, 1.0f, "VELK SUMMING")), 0);
-    EXPECT_EQ (mostOpaque (paintMark ({4.0f, 4.0f, 200.0f, 0.0f}, 1.0f)), 0);
+    EXPECT_EQ (velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 0.0f, 30.0f}, 1.0f, "VELK SUMMING")), 0);
+    EXPECT_EQ (velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 200.0f, 0.0f}, 1.0f)), 0);
 }

@@ -1,6 +1,7 @@
 #include "editor/theme/VelkLookAndFeel.h"
 
 #include "editor/theme/ViewDrawing.h"
+#include "tests/editor/ImageTestSupport.h"
 #include "tests/services/PresetUiSupport.h"
 #include "uikit/glass/Palette.h"
 
@@ -163,8 +164,8 @@ TEST (VelkRotarySlider, DrawsTicksOnlyWhereTheRingHasRoomAndAtLeastATenPixelKnob
         const auto radius = (geo.knobRadius + 2.5f + std::min (geo.arcRadius - 5.0f, geo.knobRadius + 5.8f)) / 2.0f;
         const auto tickAngle = (start + end) / 2.0f;
         const auto betweenAngle = tickAngle + (end - start) / 40.0f;
-        const auto contrast = alphaNear (image, onRing (geo, tickAngle, radius))
-                              - alphaNear (image, onRing (geo, betweenAngle, radius));
+        const auto contrast =
+            alphaNear (image, onRing (geo, tickAngle, radius)) - alphaNear (image, onRing (geo, betweenAngle, radius));
         if (geo.showsTicks)
             EXPECT_GT (contrast, 40);
         else
@@ -202,7 +203,7 @@ TEST (VelkRotarySlider, TheValueArcAppearsWithTheValue)
     EXPECT_LT (hueDistance (atSix.getHue(), lf.getAccent().getHue()), 0.05f);
 }
 
-TEST (VelkLabel, LabelsOutsideASliderOrBeingEditedAreTheKitsOwn)
+TEST (VelkLabel, LabelsOutsideASliderAreTheKitsOwn)
 {
     LookAndFeel lf;
     loom7::glass::GlassLookAndFeel kit;
@@ -219,11 +220,7 @@ TEST (VelkLabel, LabelsOutsideASliderOrBeingEditedAreTheKitsOwn)
         return image;
     };
 
-    const auto ours = paintWith (lf, loose);
-    const auto theirs = paintWith (kit, loose);
-    for (int y = 0; y < ours.getHeight(); ++y)
-        for (int x = 0; x < ours.getWidth(); ++x)
-            ASSERT_EQ (ours.getPixelAt (x, y).getARGB(), theirs.getPixelAt (x, y).getARGB()) << x << ", " << y;
+    EXPECT_TRUE (velk::test::samePixels (paintWith (lf, loose), paintWith (kit, loose)));
 }
 
 /** Real mouse input through a window on the tests' own X server: JUCE's mouse sources learn of held buttons only
@@ -252,13 +249,18 @@ TEST_F (VelkPressedLabel, TurnsToTheSoftAccentWhileItsSliderIsPressed)
     auto* label = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
     ASSERT_NE (label, nullptr);
 
-    const auto brightestTextColour = [&]
+    const auto paintLabel = [&]
     {
         juce::Image image (juce::Image::ARGB, label->getWidth(), label->getHeight(), true, juce::SoftwareImageType());
-        {
-            juce::Graphics g (image);
-            lf.drawLabel (g, *label);
-        }
+        juce::Graphics g (image);
+        lf.drawLabel (g, *label);
+        return image;
+    };
+
+    // The colour of the text: that of its most opaque pixel.
+    const auto brightestTextColour = [&]
+    {
+        const auto image = paintLabel();
         juce::Colour best;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -282,6 +284,12 @@ TEST_F (VelkPressedLabel, TurnsToTheSoftAccentWhileItsSliderIsPressed)
     send (knobCentre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (LookAndFeel::isSliderPressed (slider));
     EXPECT_EQ (brightestTextColour(), lf.getAccentSoft());
+
+    // A value being typed in is the kit's to draw (its editor shows the text), pressed or not.
+    label->showEditor();
+    ASSERT_TRUE (label->isBeingEdited());
+    EXPECT_TRUE (velk::test::isBlank (paintLabel()));
+    label->hideEditor (true);
 
     slider.setEnabled (false);
     EXPECT_FALSE (LookAndFeel::isSliderPressed (slider));

@@ -1,5 +1,6 @@
 #include "editor/theme/ViewDrawing.h"
 
+#include "tests/editor/ImageTestSupport.h"
 #include "uikit/glass/Palette.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 namespace
 {
 namespace palette = loom7::glass::palette;
+using velk::test::isBlank;
+using velk::test::samePixels;
 
 /** The timing curve solved exactly (bisection on the Bezier's x), to hold the four Newton steps against. */
 double exactEase (double x)
@@ -25,26 +28,6 @@ double exactEase (double x)
 juce::Image blankImage (int w = 64, int h = 64)
 {
     return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-}
-
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                return false;
-    return true;
 }
 
 juce::Image render (const std::function<void (juce::Graphics&)>& paint, int w = 64, int h = 64)
@@ -69,8 +52,14 @@ TEST (Ease, FollowsTheExactCurveAndClampsOutsideZeroToOne)
         float x;
         double expected;
     };
-    const Case cases[] = {{-1.0f, 0.0},          {0.0f, 0.0},           {0.1f, exactEase (0.1)}, {0.25f, exactEase (0.25)},
-                          {0.5f, exactEase (0.5)}, {0.9f, exactEase (0.9)}, {1.0f, 1.0},            {2.0f, 1.0}};
+    const Case cases[] = {{-1.0f, 0.0},
+                          {0.0f, 0.0},
+                          {0.1f, exactEase (0.1)},
+                          {0.25f, exactEase (0.25)},
+                          {0.5f, exactEase (0.5)},
+                          {0.9f, exactEase (0.9)},
+                          {1.0f, 1.0},
+                          {2.0f, 1.0}};
 
     for (const auto& c : cases)
     {
@@ -91,7 +80,8 @@ TEST (AlphaByte, RoundsStrengthsAndClampsTheEnds)
         float strength;
         int expected;
     };
-    const Case cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.002f, 1}, {0.45f, 115}, {0.5f, 128}, {0.999f, 255}, {1.0f, 255}, {3.0f, 255}};
+    const Case cases[] = {{-0.5f, 0},  {0.0f, 0},     {0.002f, 1}, {0.45f, 115},
+                          {0.5f, 128}, {0.999f, 255}, {1.0f, 255}, {3.0f, 255}};
 
     for (const auto& c : cases)
     {
@@ -213,12 +203,13 @@ TEST (WarmTint, WarmBasesPullTheTintTowardTheirHue)
         juce::Colour base;
         float weight; // expected share of the pull, 0 = unchanged
     };
-    const Case cases[] = {{"cyan base", juce::Colour (0xff00ffff), 0.0f},
-                          {"grey base", juce::Colour (0xff808080), 0.0f},
-                          {"orange base", juce::Colour::fromHSV (30.0f / 360.0f, 0.8f, 1.0f, 1.0f), 1.0f},
-                          {"yellow-green base at 85 degrees", juce::Colour::fromHSV (85.0f / 360.0f, 0.8f, 1.0f, 1.0f), 0.5f},
-                          {"rose base at 340 degrees", juce::Colour::fromHSV (340.0f / 360.0f, 0.8f, 1.0f, 1.0f), 0.5f},
-                          {"faint orange base", juce::Colour::fromHSV (30.0f / 360.0f, 0.1f, 1.0f, 1.0f), 0.4f}};
+    const Case cases[] = {
+        {"cyan base", juce::Colour (0xff00ffff), 0.0f},
+        {"grey base", juce::Colour (0xff808080), 0.0f},
+        {"orange base", juce::Colour::fromHSV (30.0f / 360.0f, 0.8f, 1.0f, 1.0f), 1.0f},
+        {"yellow-green base at 85 degrees", juce::Colour::fromHSV (85.0f / 360.0f, 0.8f, 1.0f, 1.0f), 0.5f},
+        {"rose base at 340 degrees", juce::Colour::fromHSV (340.0f / 360.0f, 0.8f, 1.0f, 1.0f), 0.5f},
+        {"faint orange base", juce::Colour::fromHSV (30.0f / 360.0f, 0.1f, 1.0f, 1.0f), 0.4f}};
 
     for (const auto& c : cases)
     {
@@ -287,15 +278,17 @@ TEST (ViewPainters, PaintNothingIntoAnEmptyArea)
 {
     velk::RoomLighting everything{0.2f, 0.2f, 0.2f, 0.1f, 0.2f, 0.2f, 0.01f, 0.5f, 0.5f, 0.2f};
     const std::function<void (juce::Graphics&, juce::Rectangle<float>)> painters[] = {
-        [&] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintRoom (g, a, palette::busAccent, everything, 1.0f); },
+        [&] (juce::Graphics& g, juce::Rectangle<float> a)
+        { velk::paintRoom (g, a, palette::busAccent, everything, 1.0f); },
         [] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintCornerShade (g, a, 0.2f); },
         [] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintGrain (g, a, 0.012f); },
-        [] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintAccentRim (g, a, 4.0f, palette::busAccent, 1.0f); },
+        [] (juce::Graphics& g, juce::Rectangle<float> a)
+        { velk::paintAccentRim (g, a, 4.0f, palette::busAccent, 1.0f); },
         [] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintTopHighlight (g, a, 4.0f, 1.0f); },
         [] (juce::Graphics& g, juce::Rectangle<float> a) { velk::paintKnobWell (g, a); },
     };
-    const juce::Rectangle<float> emptyAreas[] = {{10.0f, 10.0f, 0.0f, 40.0f}, {10.0f, 10.0f, 40.0f, 0.0f},
-                                                 {10.0f, 10.0f, -5.0f, 40.0f}};
+    const juce::Rectangle<float> emptyAreas[] = {
+        {10.0f, 10.0f, 0.0f, 40.0f}, {10.0f, 10.0f, 40.0f, 0.0f}, {10.0f, 10.0f, -5.0f, 40.0f}};
 
     int index = 0;
     for (const auto& painter : painters)
@@ -314,10 +307,12 @@ TEST (ViewPainters, PaintNothingAtZeroStrength)
     const velk::RoomLighting lit{0.2f, 0.2f, 0.2f, 0.1f, 0.2f, 0.0f, 0.0f, 0.5f, 0.5f, 0.2f};
     const juce::Rectangle<float> area (0.0f, 0.0f, 64.0f, 64.0f);
 
-    EXPECT_TRUE (isBlank (render ([&] (juce::Graphics& g) { velk::paintRoom (g, area, palette::busAccent, lit, 0.0f); })));
+    EXPECT_TRUE (
+        isBlank (render ([&] (juce::Graphics& g) { velk::paintRoom (g, area, palette::busAccent, lit, 0.0f); })));
     EXPECT_TRUE (isBlank (render ([&] (juce::Graphics& g) { velk::paintCornerShade (g, area, 0.0f); })));
     EXPECT_TRUE (isBlank (render ([&] (juce::Graphics& g) { velk::paintGrain (g, area, 0.0f); })));
-    EXPECT_TRUE (isBlank (render ([&] (juce::Graphics& g) { velk::paintAccentRim (g, area, 4.0f, palette::busAccent, 0.0f); })));
+    EXPECT_TRUE (
+        isBlank (render ([&] (juce::Graphics& g) { velk::paintAccentRim (g, area, 4.0f, palette::busAccent, 0.0f); })));
     EXPECT_TRUE (isBlank (render ([&] (juce::Graphics& g) { velk::paintTopHighlight (g, area, 4.0f, 0.0f); })));
 }
 
@@ -325,8 +320,10 @@ TEST (PaintRoom, AWashAloneFillsTheAreaInTheBaseColour)
 {
     velk::RoomLighting washOnly;
     washOnly.wash = 0.5f;
-    const auto image = render ([&] (juce::Graphics& g)
-                               { velk::paintRoom (g, {8.0f, 8.0f, 48.0f, 48.0f}, palette::busAccent, washOnly, 1.0f); });
+    const auto image = render (
+        [&] (juce::Graphics& g) {
+            velk::paintRoom (g, {8.0f, 8.0f, 48.0f, 48.0f}, palette::busAccent, washOnly, 1.0f);
+        });
 
     EXPECT_EQ (image.getPixelAt (4, 4).getAlpha(), 0);
     const auto inside = image.getPixelAt (30, 30);
@@ -342,9 +339,11 @@ TEST (PaintRoom, TheKeyLightIsBrightestAtTheLight)
     key.keyLight = 0.5f;
     key.lightX = 0.25f;
     key.lightY = 0.5f;
-    const auto image = render ([&] (juce::Graphics& g)
-                               { velk::paintRoom (g, {0.0f, 0.0f, 128.0f, 64.0f}, palette::busAccent, key, 1.0f); },
-                               128, 64);
+    const auto image = render (
+        [&] (juce::Graphics& g) {
+            velk::paintRoom (g, {0.0f, 0.0f, 128.0f, 64.0f}, palette::busAccent, key, 1.0f);
+        },
+        128, 64);
 
     EXPECT_GT (image.getPixelAt (32, 32).getAlpha(), image.getPixelAt (90, 32).getAlpha());
     EXPECT_NEAR (image.getPixelAt (32, 32).getAlpha(), 128, 3);
@@ -384,6 +383,32 @@ TEST (PaintGrain, TheTileIsFixedAndItsSpecksAreHalfTransparent)
     EXPECT_GT (black, 128 * 128 / 3);
 }
 
+TEST (PaintGrain, TheTileComesFromDrand48SeededWithItsName)
+{
+    // Worked out apart from the product's code: drand48's generator from the bytes "L7M1GRN1", three steps per
+    // pixel, row by row.
+    struct Case
+    {
+        int x, y;
+        bool white;
+        int alpha;
+    };
+    const Case cases[] = {{0, 0, true, 170},  {1, 0, true, 88},     {2, 0, true, 150},
+                          {0, 1, false, 113}, {64, 32, false, 126}, {127, 127, true, 100}};
+
+    const auto tile = velk::makeGrainTile();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::Point<int> (c.x, c.y).toString());
+        const auto pixel = tile.getPixelAt (c.x, c.y);
+        EXPECT_EQ (pixel.getAlpha(), c.alpha);
+        if (c.white)
+            EXPECT_GT (pixel.getBrightness(), 0.95f);
+        else
+            EXPECT_EQ (pixel.getBrightness(), 0.0f);
+    }
+}
+
 TEST (PaintGrain, PaintsTheSamePatternOnEveryCallAndHoldsItsOpacity)
 {
     // On an opaque black ground, where the white specks of so faint a grain still lift a few pixels.
@@ -407,7 +432,10 @@ TEST (PaintGrain, PaintsTheSamePatternOnEveryCallAndHoldsItsOpacity)
 
 TEST (PaintTopHighlight, LightsOneRowJustInsideTheTop)
 {
-    const auto image = render ([] (juce::Graphics& g) { velk::paintTopHighlight (g, {0.0f, 0.0f, 64.0f, 32.0f}, 6.0f, 1.0f); });
+    const auto image = render (
+        [] (juce::Graphics& g) {
+            velk::paintTopHighlight (g, {0.0f, 0.0f, 64.0f, 32.0f}, 6.0f, 1.0f);
+        });
 
     EXPECT_GT (image.getPixelAt (32, 1).getAlpha(), 200);
     EXPECT_EQ (image.getPixelAt (32, 0).getAlpha(), 0);
@@ -417,8 +445,10 @@ TEST (PaintTopHighlight, LightsOneRowJustInsideTheTop)
 
 TEST (PaintAccentRim, IsBrightAtTheTopAndGoneAtTheBottom)
 {
-    const auto image = render ([] (juce::Graphics& g)
-                               { velk::paintAccentRim (g, {0.0f, 0.0f, 64.0f, 64.0f}, 8.0f, palette::busAccent, 1.0f); });
+    const auto image = render (
+        [] (juce::Graphics& g) {
+            velk::paintAccentRim (g, {0.0f, 0.0f, 64.0f, 64.0f}, 8.0f, palette::busAccent, 1.0f);
+        });
 
     EXPECT_GT (image.getPixelAt (32, 0).getAlpha(), 150);
     EXPECT_EQ (image.getPixelAt (32, 32).getAlpha(), 0); // only an outline
@@ -430,7 +460,7 @@ TEST (PaintKnobWell, IsACentredRoundWellInTheSquareOfTheShorterSide)
 {
     const auto image = render ([] (juce::Graphics& g) { velk::paintKnobWell (g, {0.0f, 0.0f, 64.0f, 32.0f}); }, 64, 32);
 
-    EXPECT_EQ (image.getPixelAt (10, 16).getAlpha(), 0); // outside the 32 px circle centred at x = 32
+    EXPECT_EQ (image.getPixelAt (10, 16).getAlpha(), 0);  // outside the 32 px circle centred at x = 32
     EXPECT_GT (image.getPixelAt (32, 16).getAlpha(), 20); // dark centre
     EXPECT_GT (image.getPixelAt (32, 0).getAlpha(), 100); // the rim's top
 }

@@ -1,11 +1,14 @@
 #include "editor/views/VelkView.h"
 
+#include "tests/editor/ImageTestSupport.h"
 #include "tests/services/PresetUiSupport.h"
 #include "uikit/glass/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -55,6 +58,13 @@ protected:
     bool isShowingForReveal() const override { return showing; }
 };
 
+/** The least a view must be: reveal steps and nothing to place. */
+struct BareView : velk::VelkView
+{
+    void frameTick (float ms) override { advanceReveal (ms); }
+    void applyReveal() override {}
+};
+
 /** A child that counts alpha notifications. */
 class AlphaCounter : public juce::Component
 {
@@ -73,14 +83,6 @@ juce::Image paintInto (int width, int height, float scale, const std::function<v
     return image;
 }
 
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (VelkViewReveal, RunsFor520MillisecondsOfFrameTimeWhateverTheFrameRate)
@@ -192,7 +194,7 @@ TEST (VelkViewReveal, SetRevealStateNotifiesOnlyWhenTheAlphaByteChanges)
         float expectedAlpha;
     };
     const Step steps[] = {
-        {0.5f, 4.0f, 1, 128.0f / 255.0f},  // 0.5 x 255 = 127.5 rounds to 128
+        {0.5f, 4.0f, 1, 128.0f / 255.0f},    // 0.5 x 255 = 127.5 rounds to 128
         {0.5005f, 2.0f, 1, 128.0f / 255.0f}, // the same byte
         {-1.0f, 0.0f, 2, 0.0f},
         {1.0f, 0.0f, 3, 1.0f},
@@ -215,13 +217,7 @@ TEST (VelkViewReveal, SetRevealStateNotifiesOnlyWhenTheAlphaByteChanges)
 TEST (VelkViewReveal, AViewOutsideAnyWindowIsNotShowing)
 {
     // Without a window nothing is showing, so the reveal of a new view in a closed editor jumps to done.
-    struct View : velk::VelkView
-    {
-        void frameTick (float ms) override { advanceReveal (ms); }
-        void applyReveal() override {}
-    };
-
-    View offScreen;
+    BareView offScreen;
     offScreen.revealGroups = 3;
     offScreen.revealState = velk::VelkView::revealPending;
     offScreen.setSize (100, 100);
@@ -235,13 +231,7 @@ class VelkViewOnScreen : public palven::presets::testsupport::WindowTest
 
 TEST_F (VelkViewOnScreen, RevealsWhileShownAndFinishesWhenHidden)
 {
-    struct View : velk::VelkView
-    {
-        void frameTick (float ms) override { advanceReveal (ms); }
-        void applyReveal() override {}
-    };
-
-    View view;
+    BareView view;
     view.revealGroups = 3;
     view.revealState = velk::VelkView::revealPending;
     view.setBounds (50, 50, 200, 120);
@@ -316,7 +306,8 @@ TEST (VelkViewBackdrop, AViewWithoutAreaHasNoBackdropAndPaintsNone)
         view.rebuildBackdrop (palette::channelAccent, {0.5f, 0.7f});
         EXPECT_FALSE (view.backdropImage.isValid());
         EXPECT_EQ (view.backdropColour, palette::channelAccent);
-        EXPECT_TRUE (isBlank (paintInto (100, 100, 1.0f, [&] (juce::Graphics& g) { view.paintCachedBackdrop (g); })));
+        EXPECT_TRUE (velk::test::isBlank (
+            paintInto (100, 100, 1.0f, [&] (juce::Graphics& g) { view.paintCachedBackdrop (g); })));
     }
 }
 

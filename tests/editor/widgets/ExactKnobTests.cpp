@@ -1,6 +1,7 @@
 #include "editor/widgets/ExactKnob.h"
 
 #include "core/PluginProcessor.h"
+#include "editor/theme/VelkLookAndFeel.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "tests/uikit/UiTestSupport.h"
 #include "uikit/glass/GlassLookAndFeel.h"
@@ -590,6 +591,7 @@ TEST_F (ExactKnobTest, TheFieldFollowsTheAccentWheneverItChanges)
 TEST_F (ExactKnobTest, AMissingParameterLeavesTheDialEditingNothing)
 {
     auto lost = makeKnob ("no_such_id", "LOST", 0.0, false);
+    EXPECT_EQ (lost->parameter, nullptr);
     lost->setBounds (0, 0, 110, 140);
     lost->slider.mouseDown (mouseEvent (lost->slider, { 55, 60 }, leftButton()));
     lost->slider.mouseDrag (mouseEvent (lost->slider, { 95, 20 }, leftButton()));
@@ -604,7 +606,7 @@ TEST_F (ExactKnobTest, AMissingParameterLeavesTheDialEditingNothing)
 
 TEST_F (ExactKnobTest, Snapshots)
 {
-    loom7::glass::GlassLookAndFeel lookAndFeel;
+    velk::VelkLookAndFeel lookAndFeel;
     lookAndFeel.setAccentColours (juce::Colour (0xffff6a3a), juce::Colour (0xffff9574));
 
     struct Shot { const char* name; const char* id; const char* caption; bool captionless; int w, h; };

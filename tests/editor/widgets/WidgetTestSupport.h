@@ -1,8 +1,11 @@
 #pragma once
 
-// Helpers shared by the widget tests: where snapshots go, painting a component into an image, and synthetic keys.
+// Helpers shared by the widget tests: where snapshots go, painting a component into an image, comparing
+// float rectangles.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 namespace velk::test
 {
@@ -36,5 +39,13 @@ inline void writeSnapshot (const juce::Image& image, const juce::String& name)
 
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, out);
+}
+/** Float geometry equal to a tenth of a thousandth of a pixel. */
+inline void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
+{
+    EXPECT_NEAR (actual.getX(), expected.getX(), 1e-4);
+    EXPECT_NEAR (actual.getY(), expected.getY(), 1e-4);
+    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-4);
+    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-4);
 }
 } // namespace velk::test
