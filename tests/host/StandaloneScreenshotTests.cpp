@@ -1,6 +1,7 @@
 // The standalone program as a user starts it: on the tests' own X server it opens its window with the Channel
 // editor inside; a screenshot of the window is kept in the build folder, and the accent colour must show where
 // the mode switch's lit CHANNEL half is.
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestXServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,8 +10,6 @@
 #if JUCE_LINUX
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
- #include <cstdlib>
- #include <optional>
  #include <string>
 #endif
 
@@ -91,31 +90,6 @@ private:
     Display* display;
 };
 
-/** Sets an environment variable while it lives (the child process inherits it at its start). */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variable, const std::string& value) : name (variable)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        ::setenv (name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-    ScopedVariable (const ScopedVariable&) = delete;
-    ScopedVariable& operator= (const ScopedVariable&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 /** How many pixels of an area are close to a colour in hue and clearly saturated and lit. */
 int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
@@ -145,7 +119,7 @@ TEST (StandaloneWindow, ShowsTheChannelEditorWithTheAccentOnTheLitHalfOfTheModeS
     juce::ChildProcess program;
     {
         // Only the child sees the test server; the test home and PALVEN_NO_UPDATE_CHECK come from ctest.
-        const ScopedVariable display ("DISPLAY", server.display());
+        const loom7::test::ScopedEnvironment display ("DISPLAY", server.display());
         ASSERT_TRUE (program.start (juce::StringArray{VELK_STANDALONE_PATH})) << VELK_STANDALONE_PATH;
     }
 
