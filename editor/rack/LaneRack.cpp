@@ -215,8 +215,10 @@ void LaneRack::ensureLaneVisible (int index)
 {
     if (mode == modeTracks && index >= 0 && index < (int) lanes.size())
     {
+        // Measured where the lane will be once the glide has landed, not where it is drawn mid-glide: the
+        // jump below lands on the target, so a mid-glide position would put the lane off by the glide's rest.
         const float inset = (float) rackgeom::inset;
-        const float y = laneBounds (index).getY();
+        const float y = lanePitch() * laneScale * (float) index + inset - scrollTarget;
         const float bottom = y + rackgeom::laneBody * laneScale;
 
         if (y < inset)

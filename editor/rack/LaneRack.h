@@ -180,6 +180,9 @@ private:
     void paintSoloBanner (juce::Graphics& g) const;
 
     void setUpEditors();
+    /** Ends any ride before an editor opens on lane `index`; its index afterwards, or -1 when it is gone (or
+        the rack is). */
+    int endRideBeforeEditing (int index);
 
     VelkSummingAudioProcessor& processor;
     const int mode;

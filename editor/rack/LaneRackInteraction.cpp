@@ -43,6 +43,13 @@ bool isLeftOnly (const juce::MouseEvent& e)
     return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown();
 }
 
+/** Focus can only go to a component on screen; a rack that is not shown yet keeps its state without it. */
+void takeFocus (juce::Component& c)
+{
+    if (c.isShowing())
+        c.grabKeyboardFocus();
+}
+
 juce::String trimText (float dB)
 {
     return juce::String (std::abs (dB) < 0.005f ? 0.0f : dB, 2);
@@ -58,7 +65,7 @@ void LaneRack::setUpEditors()
     renameEditor.onEscapeKey = [this]
     {
         closeRename();
-        grabKeyboardFocus();
+        takeFocus (*this);
     };
     renameEditor.onFocusLost = [this] { commitRename(); };
 
@@ -71,7 +78,7 @@ void LaneRack::setUpEditors()
     trimEditor.onEscapeKey = [this]
     {
         hideTrimEntry();
-        grabKeyboardFocus();
+        takeFocus (*this);
     };
     trimEditor.onFocusLost = [this]
     {
@@ -85,19 +92,25 @@ void LaneRack::setUpEditors()
     };
 }
 
-void LaneRack::startRename (int index)
+int LaneRack::endRideBeforeEditing (int index)
 {
     if (index < 0 || index >= (int) lanes.size())
-        return;
+        return -1;
 
     const auto handle = lanes[(size_t) index].handle;
     if (! clearSelectionAndEndRide())
-        return;
+        return -1;
 
-    const int i = indexOfLane (handle);
+    return indexOfLane (handle);
+}
+
+void LaneRack::startRename (int index)
+{
+    const int i = endRideBeforeEditing (index);
     if (i < 0)
         return;
 
+    const auto handle = lanes[(size_t) i].handle;
     hideTrimEntry();
     closeRename();
     ensureLaneVisible (i);
@@ -105,7 +118,7 @@ void LaneRack::startRename (int index)
     renameEditor.setBounds (rackgeom::nameEditorBounds (laneBounds (i)));
     renameEditor.setText (lanes[(size_t) i].name, juce::dontSendNotification);
     renameEditor.setVisible (true);
-    renameEditor.grabKeyboardFocus();
+    takeFocus (renameEditor);
     renameEditor.selectAll();
 }
 
@@ -128,17 +141,11 @@ void LaneRack::commitRename()
 
 void LaneRack::openTrimEntry (int index)
 {
-    if (index < 0 || index >= (int) lanes.size())
-        return;
-
-    const auto handle = lanes[(size_t) index].handle;
-    if (! clearSelectionAndEndRide())
-        return;
-
-    const int i = indexOfLane (handle);
+    const int i = endRideBeforeEditing (index);
     if (i < 0)
         return;
 
+    const auto handle = lanes[(size_t) i].handle;
     closeRename();
     hideTrimEntry();
     ensureLaneVisible (i);
@@ -152,7 +159,7 @@ void LaneRack::openTrimEntry (int index)
     trimEditor.setBounds (rackgeom::trimEntryBounds (laneBounds (i)));
     trimEditor.setText (trimEditText, juce::dontSendNotification);
     trimEditor.setVisible (true);
-    trimEditor.grabKeyboardFocus();
+    takeFocus (trimEditor);
     trimEditor.selectAll();
 }
 
@@ -299,7 +306,7 @@ void LaneRack::mouseDown (const juce::MouseEvent& e)
     const auto boxes = rackgeom::rowBoxes (laneBounds (i));
     const auto handle = lanes[(size_t) i].handle;
 
-    grabKeyboardFocus();
+    takeFocus (*this);
     if (self == nullptr || ! clearSelectionAndEndRide())
         return;
 

@@ -137,17 +137,8 @@ void LaneRack::rebuildBackdrop()
     g.addTransform (juce::AffineTransform::scale (pixelScale));
 
     const auto area = getLocalBounds().toFloat();
-    velk::RoomLighting lighting;
-    lighting.wash = 0.03f;
-    lighting.keyLight = 0.07f;
-    lighting.floorGlow = 0.0f;
-    lighting.floorHueShift = 0.06f;
-    lighting.floorBand = 0.09f;
-    lighting.cornerShade = 0.0f;
-    lighting.grain = 0.0f;
-    lighting.lightX = 0.5f;
-    lighting.lightY = 0.3f;
-    lighting.coreLight = 0.055f;
+    // wash, keyLight, floorGlow, floorHueShift, floorBand, cornerShade, grain, lightX, lightY, coreLight
+    const velk::RoomLighting lighting { 0.03f, 0.07f, 0.0f, 0.06f, 0.09f, 0.0f, 0.0f, 0.5f, 0.3f, 0.055f };
     velk::paintRoom (g, area, mode == modeTracks ? busAccent : channelAccent, lighting, 1.0f);
 
     paintMeterScale (g);

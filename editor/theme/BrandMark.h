@@ -10,6 +10,15 @@ namespace velk
     image when it cannot be decoded. */
 const juce::Image& getBrandMarkImage();
 
+/** Where paintBrandMark puts the mark and its caption in an area. */
+struct BrandMarkLayout
+{
+    juce::Rectangle<float> mark;
+    juce::Rectangle<float> caption; // empty without a caption
+};
+
+BrandMarkLayout layoutBrandMark (juce::Rectangle<float> area, const juce::String& caption);
+
 /** Draws the wordmark 11 to 16 px high, left-aligned and vertically centred in the area, with an optional
     caption beside it in small spaced capitals. */
 void paintBrandMark (juce::Graphics& g, juce::Rectangle<float> area, float opacity, const juce::String& caption);

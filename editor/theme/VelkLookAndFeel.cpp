@@ -149,7 +149,7 @@ void VelkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
         for (int i = 0; i <= 20; ++i)
         {
-            g.setColour (palette::textFaint.withAlpha ((juce::uint8)(i % 5 == 0 ? 140 : 82)));
+            g.setColour (palette::textFaint.withAlpha ((juce::uint8) (i % 5 == 0 ? 140 : 82)));
             drawRadialLine (g, cx, cy, startAngle + (float)i * (endAngle - startAngle) / 20.0f, inner, outer, 1.0f);
         }
     }

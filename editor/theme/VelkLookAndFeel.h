@@ -7,6 +7,8 @@
 
 #include "uikit/glass/GlassLookAndFeel.h"
 
+#include <utility>
+
 namespace velk
 {
 class VelkLookAndFeel : public loom7::glass::GlassLookAndFeel
@@ -25,7 +27,7 @@ public:
         float arcRadius = 0.0f;  // r: track and value arc
         float knobRadius = 0.0f; // k: the glass body
         float valueAngle = 0.0f;
-        int knobImageSize = 10;  // requested diameter of the cached body
+        int knobImageSize = 10; // requested diameter of the cached body
         bool showsTicks = false;
     };
 
@@ -46,8 +48,8 @@ public:
                                 float endAngle, float valueAngle) noexcept;
 
     /** The knob's arc colours (accent and soft accent) for a PUSH warmth and FLOOD amount, both 0..1. */
-    static std::pair<juce::Colour, juce::Colour> knobColours (juce::Colour accent, juce::Colour accentSoft,
-                                                              float warm, float flood);
+    static std::pair<juce::Colour, juce::Colour> knobColours (juce::Colour accent, juce::Colour accentSoft, float warm,
+                                                              float flood);
 
     /** The cool colour that FLOOD turns the PUSH knob toward. */
     static juce::Colour floodColour();

@@ -114,7 +114,7 @@ constexpr std::uint64_t grainSeed()
     constexpr const char* text = "L7M1GRN1";
     std::uint64_t seed = 0;
     for (int i = 0; i < 8; ++i)
-        seed = (seed << 8) | (std::uint64_t)(unsigned char)text[i];
+        seed = (seed << 8) | (std::uint64_t) (unsigned char)text[i];
     return seed;
 }
 
@@ -248,12 +248,11 @@ juce::Colour warmTint (juce::Colour base, juce::Colour c)
 juce::Colour lightenChannels (juce::Colour c, float keep)
 {
     const auto lighten = [keep] (juce::uint8 channel)
-    { return (juce::uint8)(int)(255.0f - (255.0f - (float)channel) * keep); };
+    { return (juce::uint8) (int)(255.0f - (255.0f - (float)channel) * keep); };
     return juce::Colour (lighten (c.getRed()), lighten (c.getGreen()), lighten (c.getBlue()), c.getAlpha());
 }
 
-void paintRoom (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour c, const RoomLighting& L,
-                float intensity)
+void paintRoom (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour c, const RoomLighting& L, float intensity)
 {
     if (isEmpty (area))
         return;
@@ -317,8 +316,8 @@ void paintRoom (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour c, 
         if (L.floorBand > 0.0f)
         {
             const auto top = y + h - 0.38f * h;
-            juce::ColourGradient band (at (W, 0.0f), area.getCentreX(), top, at (M, k * L.floorBand),
-                                       area.getCentreX(), y + h, false);
+            juce::ColourGradient band (at (W, 0.0f), area.getCentreX(), top, at (M, k * L.floorBand), area.getCentreX(),
+                                       y + h, false);
             band.addColour (0.3, at (W, L.floorBand * 0.09f * k));
             band.addColour (0.55, at (M.interpolatedWith (W, 0.55f), L.floorBand * 0.28f * k));
             band.addColour (0.8, at (M.interpolatedWith (W, 0.2f), L.floorBand * 0.62f * k));
@@ -389,8 +388,7 @@ void paintGrain (juce::Graphics& g, juce::Rectangle<float> area, float opacity)
     g.fillRect (area);
 }
 
-void paintAccentRim (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent,
-                     float strength)
+void paintAccentRim (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent, float strength)
 {
     if (isEmpty (area) || strength <= 0.0f)
         return;
@@ -435,8 +433,8 @@ void paintKnobWell (juce::Graphics& g, juce::Rectangle<float> area)
     const auto d = juce::jmin (area.getWidth(), area.getHeight());
     const auto well = area.withSizeKeepingCentre (d, d);
 
-    auto shade = radialGradient (well.getCentre(), d / 2.0f, palette::black.withAlpha ((juce::uint8)31),
-                                 palette::transparent);
+    auto shade =
+        radialGradient (well.getCentre(), d / 2.0f, palette::black.withAlpha ((juce::uint8)31), palette::transparent);
     shade.addColour (0.58, palette::transparent);
     shade.addColour (0.85, palette::black.withAlpha ((juce::uint8)14));
     g.setGradientFill (shade);

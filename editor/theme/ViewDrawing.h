@@ -24,7 +24,7 @@ struct AnimatedColour
     juce::Colour target;
     float fromHue = 0.0f, fromSaturation = 0.0f, fromBrightness = 0.0f, fromAlpha = 0.0f;
     float toHue = 0.0f, toSaturation = 0.0f, toBrightness = 0.0f, toAlpha = 0.0f;
-    float hueDelta = 0.0f; // signed, -0.5..0.5
+    float hueDelta = 0.0f;   // signed, -0.5..0.5
     float durationMs = 0.0f; // 0 = no transition
     float elapsedMs = 0.0f;
 
@@ -77,8 +77,7 @@ juce::Image makeGrainTile();
 juce::Colour warmTint (juce::Colour base, juce::Colour c);
 
 /** The accent-lit 1 px outline of a panel, bright at the top and gone at the bottom. */
-void paintAccentRim (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent,
-                     float strength);
+void paintAccentRim (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent, float strength);
 
 /** A faint white line just inside the top edge of a rounded panel. */
 void paintTopHighlight (juce::Graphics& g, juce::Rectangle<float> area, float corner, float strength);

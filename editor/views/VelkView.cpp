@@ -71,7 +71,8 @@ void VelkView::setRevealState (juce::Component& child, float alpha, float offset
 {
     // Component::setAlpha stores 255 - round (alpha x 255) and notifies only when that byte changes.
     child.setAlpha (alpha);
-    child.setTransform (offsetPx == 0.0f ? juce::AffineTransform() : juce::AffineTransform::translation (0.0f, offsetPx));
+    child.setTransform (offsetPx == 0.0f ? juce::AffineTransform()
+                                         : juce::AffineTransform::translation (0.0f, offsetPx));
 }
 
 float VelkView::revealGroupProgress (int group) const noexcept

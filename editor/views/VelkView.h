@@ -22,7 +22,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    float dim = 0.0f;             // 0..1
+    float dim = 0.0f;              // 0..1
     juce::Rectangle<int> clipArea; // left undimmed; empty = dim everything
 
 private:
@@ -89,19 +89,21 @@ public:
     /** The lighting of the cached backdrop's room, for a light at (lightX, lightY). */
     static RoomLighting backdropLighting (juce::Point<float> light);
 
-    std::function<void (juce::PopupMenu&)> optionsProvider;
-    float revealStaggerMs = 40.0f;
-    float revealDurationMs = 280.0f;
-    float revealOffsetPx = 8.0f;
+    // The editor sets optionsProvider and, for a view that replaces another, revealState; the views set the
+    // reveal groups and state in their constructors and add the veil as their topmost child.
+    std::function<void (juce::PopupMenu&)> optionsProvider; // fills the OPTIONS part of the view's menus
+    float revealStaggerMs = 40.0f;                          // between the starts of two reveal groups
+    float revealDurationMs = 280.0f;                        // of one group's fade and slide
+    float revealOffsetPx = 8.0f;                            // how far below its place a child starts
     int revealState = revealDone;
     int revealGroups = 1;
     float revealElapsedMs = 0.0f;
     RoomDimVeil dimVeil;
-    juce::Image backdropImage; // device pixels
-    float backdropScale = 1.0f;
+    juce::Image backdropImage;  // device pixels
+    float backdropScale = 1.0f; // display scale backdropImage was rendered for
     juce::Colour backdropColour{0};
-    juce::Point<float> backdropLight{0.0f, 0.0f};
-    float dim = 0.0f;
+    juce::Point<float> backdropLight{0.0f, 0.0f}; // fractions of the view's width and height
+    float dim = 0.0f;                             // 0..1
 
 protected:
     /** Whether the reveal may run: the view is visible with its parents, on a peer that is not minimised.
