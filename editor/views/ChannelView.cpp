@@ -116,11 +116,7 @@ ChannelView::ChannelView (VelkSummingAudioProcessor& p)
     applyReveal();
 }
 
-ChannelView::~ChannelView()
-{
-    // The attachment lets go of the button before the button goes.
-    muteAttachment.reset();
-}
+ChannelView::~ChannelView() = default;
 
 //============================================================================== hooks
 bool ChannelView::outputEditAllowed() const
@@ -162,17 +158,11 @@ bool ChannelView::finishPendingEdits()
 {
     const juce::Component::SafePointer<ChannelView> safe (this);
 
+    // Each knob's pending wheel gesture, open entry and drag end where they were made; a hook on the way may
+    // tear the view down.
     for (auto* knob : {&toneKnob, &compKnob, &outputKnob})
     {
-        const juce::Component::SafePointer<velk::widgets::ExactKnob> safeKnob (knob);
-        knob->entry.getCoalescer().end();
-
-        if (safeKnob != nullptr)
-        {
-            knob->entry.hide();
-            knob->slider.endInteraction();
-        }
-
+        knob->cancelInteraction();
         if (safe == nullptr)
             return false;
     }

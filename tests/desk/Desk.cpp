@@ -1,7 +1,6 @@
 #include "tests/desk/Desk.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace velk::desk
 {
@@ -20,21 +19,6 @@ namespace
     }
 } // namespace
 
-namespace
-{
-    void assignEnvironment (const std::string& name, const std::optional<std::string>& value)
-    {
-#if JUCE_WINDOWS
-        ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
-#else
-        if (value.has_value())
-            ::setenv (name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
-#endif
-    }
-} // namespace
-
 PrivateHome::PrivateHome()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velk-desk-" + juce::Uuid().toString()))
 {
@@ -49,16 +33,14 @@ PrivateHome::PrivateHome()
 
 PrivateHome::~PrivateHome()
 {
-    for (auto it = previous.rbegin(); it != previous.rend(); ++it)
-        assignEnvironment (it->first, it->second);
+    while (!variables.empty())
+        variables.pop_back(); // the last set is the first restored
     folder.deleteRecursively();
 }
 
 void PrivateHome::set (const char* name, const juce::String& value)
 {
-    const char* old = std::getenv (name);
-    previous.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
-    assignEnvironment (name, value.toStdString());
+    variables.push_back (std::make_unique<loom7::test::ScopedEnvironment> (name, value.toStdString()));
 }
 
 Desk::Desk (int lanes, int group)

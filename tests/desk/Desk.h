@@ -7,13 +7,11 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace velk::desk
@@ -36,7 +34,7 @@ private:
     void set (const char* name, const juce::String& value);
 
     juce::File folder;
-    std::vector<std::pair<std::string, std::optional<std::string>>> previous;
+    std::vector<std::unique_ptr<loom7::test::ScopedEnvironment>> variables;
 };
 
 class Desk

@@ -3,6 +3,7 @@
 // audio thread runs.
 #include "tests/host/HostFixture.h"
 
+#include "tests/services/PresetUiSupport.h"
 #include "tests/support/TestXServer.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <thread>
 
 using namespace hoststate;
+using palven::presets::testsupport::pumpUntil;
 
 namespace
 {
@@ -22,18 +24,6 @@ const loom7::test::TestXServer& xServer()
     return server;
 }
 #endif
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 4000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return done();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
 
 class HostedEditor : public HostedPlugin
 {
@@ -77,7 +67,25 @@ protected:
 
     static bool sizeBecomes (juce::Component& c, int w, int h)
     {
-        return pumpUntil ([&] { return c.getWidth() == w && c.getHeight() == h; });
+        return pumpUntil ([&] { return c.getWidth() == w && c.getHeight() == h; }, 4000);
+    }
+
+    /** A size the host asks for, and the size the plug-in view's constraints give. */
+    struct Resize
+    {
+        const char* what;
+        int asked[2];
+        int got[2];
+    };
+
+    static void checkResizes (std::initializer_list<Resize> cases, juce::Component& editor)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            editor.setSize (c.asked[0], c.asked[1]);
+            EXPECT_TRUE (sizeBecomes (editor, c.got[0], c.got[1])) << editor.getWidth() << "x" << editor.getHeight();
+        }
     }
 };
 
@@ -90,22 +98,10 @@ TEST_F (HostedEditor, OpensAtItsModesSizeAndKeepsToItsLimitsAlsoAfterAModeChange
     EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_TRUE (sizeBecomes (*editor, 540, 430)) << editor->getWidth() << "x" << editor->getHeight();
 
-    const struct
-    {
-        const char* what;
-        int asked[2];
-        int got[2];
-    } channel[] = {
-        {"within the limits", {700, 500}, {700, 500}},
-        {"beyond the maximum", {2000, 1500}, {900, 720}},
-        {"below the minimum", {100, 100}, {440, 350}},
-    };
-    for (const auto& c : channel)
-    {
-        SCOPED_TRACE (c.what);
-        editor->setSize (c.asked[0], c.asked[1]);
-        EXPECT_TRUE (sizeBecomes (*editor, c.got[0], c.got[1])) << editor->getWidth() << "x" << editor->getHeight();
-    }
+    checkResizes ({{"within the limits", {700, 500}, {700, 500}},
+                   {"beyond the maximum", {2000, 1500}, {900, 720}},
+                   {"below the minimum", {100, 100}, {440, 350}}},
+                  *editor);
 
     // A restored state makes the instance a Bus while its editor is open: the editor follows on its next frame.
     auto tree = pluginTree (hostState (*instance));
@@ -113,22 +109,10 @@ TEST_F (HostedEditor, OpensAtItsModesSizeAndKeepsToItsLimitsAlsoAfterAModeChange
     restore (*instance, withPluginTree (hostState (*instance), tree));
     EXPECT_TRUE (sizeBecomes (*editor, 940, 700)) << editor->getWidth() << "x" << editor->getHeight();
 
-    const struct
-    {
-        const char* what;
-        int asked[2];
-        int got[2];
-    } bus[] = {
-        {"within the limits", {1200, 900}, {1200, 900}},
-        {"beyond the maximum", {3000, 3000}, {1700, 1240}},
-        {"below the minimum", {10, 10}, {900, 660}},
-    };
-    for (const auto& c : bus)
-    {
-        SCOPED_TRACE (c.what);
-        editor->setSize (c.asked[0], c.asked[1]);
-        EXPECT_TRUE (sizeBecomes (*editor, c.got[0], c.got[1])) << editor->getWidth() << "x" << editor->getHeight();
-    }
+    checkResizes ({{"within the limits", {1200, 900}, {1200, 900}},
+                   {"beyond the maximum", {3000, 3000}, {1700, 1240}},
+                   {"below the minimum", {10, 10}, {900, 660}}},
+                  *editor);
 
     editor.reset();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
