@@ -1,6 +1,8 @@
 #include "editor/views/BusView.h"
 
+#include "platform/Platform.h"
 #include "services/presets/PresetFiles.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/uikit/UiTestSupport.h"
 
@@ -30,17 +32,25 @@ struct HostDisplayLog : juce::AudioProcessorListener
     int programChanges = 0;
 };
 
-/** The user preset folder the store writes to under the tests' home, emptied before and after each test. */
-struct CleanPresetFolder
+/** A data folder of the test's own, where the view's preset store keeps user presets (on Linux under
+    XDG_DATA_HOME, on Windows under APPDATA): tests running side by side never see each other's files. */
+class PrivatePresetFolder
 {
-    CleanPresetFolder() { wipe(); }
-    ~CleanPresetFolder() { wipe(); }
-    static void wipe()
+public:
+    PrivatePresetFolder()
+        : base (fs::path (VELK_TEST_HOME) / ("bus-view-" + std::to_string (velk::platform::currentProcessId()) + "-"
+                                             + std::to_string (counter++))),
+          dataHome ("XDG_DATA_HOME", palven::presets::pathToUtf8 (base)),
+          appData ("APPDATA", palven::presets::pathToUtf8 (base))
+    {
+    }
+
+    ~PrivatePresetFolder()
     {
         std::error_code ignored;
-        for (const auto& folder : palven::presets::defaultPresetFolders ("Velk Summing"))
-            fs::remove_all (fs::u8path (folder), ignored);
+        fs::remove_all (base, ignored);
     }
+
     static std::vector<std::string> fileNames()
     {
         std::vector<std::string> names;
@@ -51,6 +61,11 @@ struct CleanPresetFolder
         std::sort (names.begin(), names.end());
         return names;
     }
+
+private:
+    static inline int counter = 0;
+    fs::path base;
+    loom7::test::ScopedEnvironment dataHome, appData;
 };
 
 float valueOf (VelkSummingAudioProcessor& p, const char* id)
@@ -104,7 +119,7 @@ protected:
             view->frameTick (16.7f);
     }
 
-    CleanPresetFolder presetFolder;
+    PrivatePresetFolder presetFolder;
     VelkSummingAudioProcessor processor;
     std::vector<std::unique_ptr<VelkSummingAudioProcessor>> channels;
     std::unique_ptr<BusView> view;
@@ -533,7 +548,7 @@ protected:
 
     void tick() { view->frameTick (16.7f); }
 
-    CleanPresetFolder presetFolder;
+    PrivatePresetFolder presetFolder;
     VelkSummingAudioProcessor processor;
     std::unique_ptr<BusView> view;
 };
@@ -544,7 +559,7 @@ TEST_F (BusViewDialogTest, UserPresetSavedLoadedRenamedAndDeletedThroughTheBox)
     setValue (processor, "allsat", 60.0f);
     pick (Box::saveId);
     answer ("Late Glue", "Save");
-    EXPECT_EQ (CleanPresetFolder::fileNames(), std::vector<std::string> { "Late Glue.pvpreset" });
+    EXPECT_EQ (PrivatePresetFolder::fileNames(), std::vector<std::string> { "Late Glue.pvpreset" });
     EXPECT_EQ (view->presetManager.currentPresetName, "Late Glue");
 
     // Loading sets the values and shows the name, also in the processor's record that the session keeps.
@@ -557,13 +572,13 @@ TEST_F (BusViewDialogTest, UserPresetSavedLoadedRenamedAndDeletedThroughTheBox)
 
     pick (Box::firstRenameId);
     answer ("Early Glue", "Rename");
-    EXPECT_EQ (CleanPresetFolder::fileNames(), std::vector<std::string> { "Early Glue.pvpreset" });
+    EXPECT_EQ (PrivatePresetFolder::fileNames(), std::vector<std::string> { "Early Glue.pvpreset" });
     EXPECT_EQ (processor.getShownPreset().get().userPresetName, "Early Glue");
     EXPECT_EQ (view->presetManager.currentPresetName, "Early Glue");
 
     pick (Box::firstDeleteId);
     answer ({}, "Delete");
-    EXPECT_TRUE (CleanPresetFolder::fileNames().empty());
+    EXPECT_TRUE (PrivatePresetFolder::fileNames().empty());
     EXPECT_TRUE (processor.getShownPreset().get().userPresetName.isEmpty());
 
     // A factory pick after all that clears the user preset and applies the program.
@@ -603,5 +618,5 @@ TEST_F (BusViewDialogTest, DestroyedWithADragABurstAndADialogOpen)
     for (const auto* recorder : { &push, &width, &space })
         EXPECT_FALSE (recorder->sawUnbalancedGesture()) << recorder->summary();
     EXPECT_EQ (palven::presets::testsupport::findOpenAlert(), nullptr);
-    EXPECT_TRUE (CleanPresetFolder::fileNames().empty());
+    EXPECT_TRUE (PrivatePresetFolder::fileNames().empty());
 }
