@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "services/presets/PresetFiles.h"
+#include "tests/desk/Desk.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/uikit/UiTestSupport.h"
@@ -619,4 +620,48 @@ TEST_F (BusViewDialogTest, DestroyedWithADragABurstAndADialogOpen)
         EXPECT_FALSE (recorder->sawUnbalancedGesture()) << recorder->summary();
     EXPECT_EQ (palven::presets::testsupport::findOpenAlert(), nullptr);
     EXPECT_TRUE (PrivatePresetFolder::fileNames().empty());
+}
+
+//============================================================================== the editor on a live desk
+TEST (BusEditorSnapshot, ALiveDeskAtTheDefaultAndTheLimitSizes)
+{
+    struct Case
+    {
+        int lanes, width, height, rackHeight;
+    };
+    // 64 lanes keep the rack at its base height; three lanes give 44 px back; the largest window gives the rack
+    // what its 380 px of controls leave.
+    const Case cases[] = { { 64, 940, 700, 260 }, { 3, 940, 700, 216 }, { 64, 900, 660, 220 }, { 64, 1700, 1240, 800 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.lanes) + " lanes, " + juce::String (c.width) + "x" + juce::String (c.height));
+        velk::desk::Desk desk (c.lanes, 4);
+        auto editor = desk.openEditor (desk.bus(), c.width, c.height);
+        desk.run ({ editor.get() }, 60);
+
+        auto* view = dynamic_cast<BusView*> (editor->getMainView());
+        ASSERT_NE (view, nullptr);
+        EXPECT_EQ (view->getBounds(), editor->getLocalBounds());
+        EXPECT_EQ (view->rack.getNumLanes(), c.lanes);
+        EXPECT_EQ (view->rack.getBounds(), juce::Rectangle<int> (16, 52, c.width - 32, c.rackHeight));
+        EXPECT_EQ (view->topPanels[0].getY(), (float) (52 + c.rackHeight + 16));
+        EXPECT_EQ (view->busMeter.getRight(), c.width - 16);
+        EXPECT_EQ (view->bottomPanel.getBottom(), (float) c.height);
+        EXPECT_EQ (view->groupChip.getGroup(), 4);
+        EXPECT_EQ (view->revealState, velk::VelkView::revealDone) << "a snapshot shows the whole view";
+
+        // The desk's audio reaches the meters: the Bus hears the sum of its Channels.
+        EXPECT_GT (view->levelCell.level, -60.0f);
+        EXPECT_GT (view->busMeter.levelPre, -60.0f);
+        EXPECT_GT (view->busMeter.levelL, -60.0f);
+        EXPECT_GT (view->busMeter.hold, -60.0f);
+        EXPECT_GE (view->phaseCell.fast, -1.0f);
+        EXPECT_LE (view->phaseCell.fast, 1.0f);
+
+        const auto file = juce::File (VELK_SNAPSHOT_DIR)
+                              .getChildFile ("bus-view-" + juce::String (c.lanes) + "-lanes-" + juce::String (c.width)
+                                             + "x" + juce::String (c.height) + ".png");
+        ASSERT_TRUE (velk::desk::Desk::writeSnapshot (*editor, file));
+        EXPECT_EQ (juce::ImageFileFormat::loadFrom (file).getWidth(), c.width);
+    }
 }
