@@ -100,26 +100,6 @@ float levelDb (float peak) noexcept
     return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -120.0f) : -120.0f;
 }
 
-/** One frame of a meter's ballistics: a quick rise, a slower fall. */
-float smoothLevel (float level, float target, float rise, float fall) noexcept
-{
-    return level + (target > level ? rise : fall) * (target - level);
-}
-
-/** One frame of a peak hold that follows `level`: held for `holdFor` frames, then falling by `fallDb` a frame. */
-void advanceHold (float level, float& hold, int& holdFrames, int holdFor, float fallDb) noexcept
-{
-    if (level >= hold)
-    {
-        hold = level;
-        holdFrames = holdFor;
-    }
-    else if (holdFrames > 0)
-        --holdFrames;
-    else
-        hold = std::max (hold - fallDb, level);
-}
-
 /** The square behind a knob's dial, under its caption and above its value field. */
 juce::Rectangle<float> knobWellFor (juce::Rectangle<int> knob)
 {
@@ -548,7 +528,6 @@ void BusView::frameTick (float elapsedMs)
 
     modeSwitch.stepSlide();
     advanceMeters();
-    advancePushGlow();
 
     if (const int lanes = rack.getNumLanes(); lanes != laneCount)
     {
@@ -570,28 +549,11 @@ void BusView::frameTick (float elapsedMs)
 
 void BusView::advanceMeters()
 {
-    phaseCell.fast += 0.3f * (phaseCell.target - phaseCell.fast);
-    phaseCell.slow += 0.06f * (phaseCell.target - phaseCell.slow);
-    phaseCell.repaint();
-
-    levelCell.level = smoothLevel (levelCell.level, levelCell.target, 0.6f, 0.09f);
-    advanceHold (levelCell.level, levelCell.hold, levelCell.holdFrames, 30, 0.6f);
-    levelCell.repaint();
-
-    busMeter.levelL = smoothLevel (busMeter.levelL, busMeter.targetL, 0.65f, 0.08f);
-    busMeter.levelR = smoothLevel (busMeter.levelR, busMeter.targetR, 0.65f, 0.08f);
-    busMeter.levelPre = smoothLevel (busMeter.levelPre, busMeter.targetPre, 0.6f, 0.09f);
-    advanceHold (std::max (busMeter.levelL, busMeter.levelR), busMeter.hold, busMeter.holdFrames, 36, 0.5f);
-    busMeter.repaint();
-}
-
-void BusView::advancePushGlow()
-{
-    pushGlow.warmth += 0.2f * (pushGlow.targetWarmth - pushGlow.warmth);
-    pushGlow.flood += 0.1f * (pushGlow.targetFlood - pushGlow.flood);
-    if (std::abs (pushGlow.warmth - pushGlow.paintedWarmth) > 0.004f
-        || std::abs (pushGlow.flood - pushGlow.paintedFlood) > 0.01f)
-        pushGlow.repaint();
+    // Each display repaints itself only when its marks would move.
+    phaseCell.advanceFrame();
+    levelCell.advanceFrame();
+    busMeter.advanceFrame();
+    pushGlow.advanceFrame();
 }
 
 void BusView::readMeterTargets()
@@ -664,40 +626,61 @@ void BusView::paint (juce::Graphics& g)
     const auto header = revealStepOf (0);
     const auto controls = revealStepOf (2);
 
+    // The rack repaints every frame and fills its body opaquely once its entrance is over: the room beneath it
+    // would be painted only to be covered.
+    const auto rackReveal = revealStepOf (1);
+    if (rack.isVisible() && rackReveal.alpha >= 1.0f && rackReveal.offsetPx == 0.0f)
+    {
+        constexpr int rackCorner = 10;
+        g.excludeClipRegion (rack.getBounds().reduced (rackCorner, 0));
+        g.excludeClipRegion (rack.getBounds().reduced (0, rackCorner));
+        if (g.isClipEmpty())
+            return;
+    }
+
     g.fillAll (juce::Colour (0xff050608));
     paintCachedBackdrop (g);
 
+    // Most frames repaint only a meter or the rack: the header and the captions are drawn only where the
+    // repainted area reaches them.
+    const auto clip = g.getClipBounds();
+    const juce::Rectangle<int> headerRow (margin, 0, std::max (0, width - 2 * margin),
+                                          std::max (0, std::min (height, headerHeightMax)));
+    if (clip.intersects (headerRow.expanded (0, revealOffsetPx > 0.0f ? (int) std::ceil (revealOffsetPx) : 0)))
     {
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::translation (0.0f, header.offsetPx));
-        const juce::Rectangle<int> headerArea (margin, 0, 170, std::max (0, std::min (height, headerHeightMax)));
-        velk::paintBrandMark (g, headerArea.toFloat(), header.alpha, "VELK SUMMING");
+        velk::paintBrandMark (g, headerRow.withWidth (170).toFloat(), header.alpha, "VELK SUMMING");
         if (manyBuses)
         {
             g.setColour (channelAccent.withAlpha (header.alpha * 0.85f));
             g.setFont (loom7::glass::makeFont (8.5f, true).withExtraKerningFactor (0.1f));
-            g.drawText (getManyBusesText(),
-                        juce::Rectangle<int> (margin, 0, std::max (0, width - 2 * margin),
-                                              std::max (0, std::min (height, headerHeightMax))),
-                        juce::Justification::centredRight, true);
+            g.drawText (getManyBusesText(), headerRow, juce::Justification::centredRight, true);
         }
     }
 
-    if (! topPanels[0].isEmpty())
+    if (topPanels[0].isEmpty())
+        return;
+
+    auto captionIn = [] (juce::Rectangle<float> panel)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation (0.0f, controls.offsetPx));
-        g.setColour (juce::Colour (0xff79818c).withAlpha ((juce::uint8) std::min (255, juce::roundToInt (255.0f * controls.alpha))));
-        g.setFont (loom7::glass::makeFont (9.5f, true).withExtraKerningFactor (0.12f));
-        auto captionIn = [] (juce::Rectangle<float> panel)
-        {
-            return juce::Rectangle<float> (panel.getX() + 12.0f, panel.getY() + 8.0f,
-                                           std::max (0.0f, panel.getWidth() - 24.0f),
-                                           std::min (std::max (0.0f, panel.getHeight() - 16.0f), 15.0f));
-        };
-        g.drawText ("ALL SATURATION", captionIn (topPanels[0]), juce::Justification::centredLeft, true);
-        g.drawText ("MIX", captionIn (topPanels[3]), juce::Justification::centredLeft, true);
-    }
+        return juce::Rectangle<float> (panel.getX() + 12.0f, panel.getY() + 8.0f,
+                                       std::max (0.0f, panel.getWidth() - 24.0f),
+                                       std::min (std::max (0.0f, panel.getHeight() - 16.0f), 15.0f));
+    };
+    const struct
+    {
+        const char* text;
+        juce::Rectangle<float> area;
+    } captions[] = { { "ALL SATURATION", captionIn (topPanels[0]) }, { "MIX", captionIn (topPanels[3]) } };
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, controls.offsetPx));
+    g.setColour (juce::Colour (0xff79818c).withAlpha ((juce::uint8) std::min (255, juce::roundToInt (255.0f * controls.alpha))));
+    g.setFont (loom7::glass::makeFont (9.5f, true).withExtraKerningFactor (0.12f));
+    for (const auto& caption : captions)
+        if (g.clipRegionIntersects (caption.area.getSmallestIntegerContainer()))
+            g.drawText (caption.text, caption.area, juce::Justification::centredLeft, true);
 }
 
 void BusView::paintBackdrop (juce::Graphics& g)

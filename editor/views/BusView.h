@@ -91,7 +91,6 @@ private:
     void layOutControls (int top, int height, int contentWidth, int pad);
 
     void advanceMeters();
-    void advancePushGlow();
     void readMeterTargets();
     void sendPushProperties();
     void followProgramAndPreset();

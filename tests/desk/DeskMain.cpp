@@ -132,9 +132,10 @@ int main (int argc, char** argv)
         {
             auto& measured = options.editor == "channel" ? desk.channel (options.channel - 1) : desk.bus();
             if (const auto figures = velk::desk::measureEditorCpu (desk, measured, options.cpuSeconds))
-                std::cout << "cpu over " << figures->seconds << " s of audio: " << figures->cpuWithoutEditor
-                          << " s without the editor, " << figures->cpuWithEditor << " s with it; the editor takes "
-                          << figures->editorPercentOfOneCore() << " % of one core\n";
+                std::cout << "cpu over " << figures->seconds << " s of real-time audio: the editor's thread "
+                          << figures->editorPercentOfOneCore() << " % of one core; the whole process "
+                          << figures->processWithout << " s without the editor, " << figures->processWith
+                          << " s with it (" << figures->processDifferencePercent() << " % of one core)\n";
             else
                 std::cout << "cpu: not measured on this platform\n";
         }

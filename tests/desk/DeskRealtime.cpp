@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include <ctime>
+#if JUCE_LINUX
+ #include <time.h>
+#endif
 #include <optional>
 
 namespace velk::desk
@@ -37,21 +40,34 @@ private:
 };
 
 
-double processCpuSeconds()
+#if JUCE_LINUX
+double cpuSeconds (clockid_t clock)
 {
-    // On Linux (glibc) clock() counts the CPU time of every thread of the process.
-    return (double) std::clock() / CLOCKS_PER_SEC;
+    timespec t {};
+    ::clock_gettime (clock, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
+#endif
 
-double runFor (Desk& desk, double seconds)
+struct RunCpu
+{
+    double process = 0.0, messageThread = 0.0;
+};
+
+#if JUCE_LINUX
+/** The desk's audio for `seconds` while the message loop runs; CPU seconds of the process and of this thread. */
+RunCpu runFor (Desk& desk, double seconds)
 {
     AudioPacer audio (desk);
-    const double before = processCpuSeconds();
+    const double processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     audio.startThread (juce::Thread::Priority::highest);
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    const double threadAfter = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     audio.stopThread (2000);
-    return processCpuSeconds() - before;
+    return { cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore, threadAfter - threadBefore };
 }
+#endif
 } // namespace
 
 bool openDisplayForRealtime()
@@ -79,7 +95,7 @@ std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcesso
     loom7::test::tolerateXErrors();
     CpuFigures figures;
     figures.seconds = seconds;
-    figures.cpuWithoutEditor = runFor (desk, seconds);
+    figures.processWithout = runFor (desk, seconds).process;
 
     auto editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -87,7 +103,9 @@ std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcesso
     // Let the window appear and the entrance reveal finish before the clock starts.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
-    figures.cpuWithEditor = runFor (desk, seconds);
+    const auto withEditor = runFor (desk, seconds);
+    figures.processWith = withEditor.process;
+    figures.messageThreadWith = withEditor.messageThread;
     editor.reset();
     return figures;
 #else

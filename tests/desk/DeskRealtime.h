@@ -11,11 +11,15 @@ namespace velk::desk
 {
 struct CpuFigures
 {
-    double seconds = 0.0;               // wall time of each run
-    double cpuWithoutEditor = 0.0;      // process CPU seconds: the audio alone
-    double cpuWithEditor = 0.0;         // process CPU seconds: the audio and the open editor
-    /** The editor's share of one core, in percent. */
-    double editorPercentOfOneCore() const { return 100.0 * (cpuWithEditor - cpuWithoutEditor) / seconds; }
+    double seconds = 0.0;            // wall time of each run
+    double processWithout = 0.0;     // process CPU seconds, audio alone
+    double processWith = 0.0;        // process CPU seconds, audio and the open editor
+    double messageThreadWith = 0.0;  // CPU seconds of the message thread, where the editor does all its work
+
+    /** The editor's share of one core in percent: its thread's CPU time over the wall time. */
+    double editorPercentOfOneCore() const { return 100.0 * messageThreadWith / seconds; }
+    /** The same from the whole process, with versus without the editor (noisier: the audio's cost varies). */
+    double processDifferencePercent() const { return 100.0 * (processWith - processWithout) / seconds; }
 };
 
 /** Points DISPLAY at a display for the real-time run: the one given in DISPLAY, else an Xvfb of the desk's own

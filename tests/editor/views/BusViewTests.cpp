@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -429,6 +430,44 @@ TEST_F (BusViewTest, FrameTickSmoothsTheMetersAndHoldsPeaks)
     EXPECT_EQ (view->busMeter.hold, held);   // held for 36 frames
     tick (36);
     EXPECT_NEAR (view->busMeter.hold, held - 0.5f, 1.0e-4f);
+}
+
+TEST_F (BusViewTest, DisplaysRepaintOnlyWhenWhatTheyDrawWouldChange)
+{
+    // Each display is painted once, then stepped: a settled value draws the same marks and asks for no repaint;
+    // a new level moves a bar or a readout and does.
+    tick();   // the view is not showing, so its entrance ends at once and the displays become visible
+    struct Case
+    {
+        const char* name;
+        juce::Component* display;
+        std::function<void (float)> setTarget;
+        std::function<bool()> advance;
+    };
+    auto& v = *view;
+    const Case cases[] = {
+        { "phase", &v.phaseCell, [&v] (float x) { v.phaseCell.target = x * 2.0f - 1.0f; },
+          [&v] { return v.phaseCell.advanceFrame(); } },
+        { "level", &v.levelCell, [&v] (float x) { v.levelCell.target = -120.0f * (1.0f - x); },
+          [&v] { return v.levelCell.advanceFrame(); } },
+        { "meter", &v.busMeter,
+          [&v] (float x) { v.busMeter.targetL = v.busMeter.targetR = v.busMeter.targetPre = -120.0f * (1.0f - x); },
+          [&v] { return v.busMeter.advanceFrame(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.setTarget (0.5f);
+        for (int i = 0; i < 300; ++i)
+            c.advance();   // settled, holds fallen back to the level
+        juce::Image image (juce::Image::ARGB, c.display->getWidth(), c.display->getHeight(), true);
+        juce::Graphics g (image);
+        c.display->paintEntireComponent (g, false);
+
+        EXPECT_FALSE (c.advance()) << "nothing moved since the paint";
+        c.setTarget (0.9f);
+        EXPECT_TRUE (c.advance());
+    }
 }
 
 TEST_F (BusViewTest, PushKnobHearsOfTheGlowOnlyInStepsAboveTwoHundredths)
