@@ -258,6 +258,7 @@ void LaneRack::frameTick()
     const int group = loadRelaxed (processor.getOwnSlot().group);
     const auto generation = loadRelaxed (registry.groupState (group).generation);
 
+    bool refreshed = false;
     if (generation != cachedGeneration || group != cachedGroup)
     {
         cachedGeneration = generation;
@@ -265,11 +266,13 @@ void LaneRack::frameTick()
 
         if (! refreshLanes())
             return;
+        refreshed = true;
     }
     else if (! validateLanes())
     {
         if (! refreshLanes())
             return;
+        refreshed = true;
     }
 
     updateLaneValues();
@@ -280,7 +283,33 @@ void LaneRack::frameTick()
 
     soloAmount += ((anySoloed ? 1.0f : 0.0f) - soloAmount) * soloGlide;
     scrollPos += (scrollTarget - scrollPos) * scrollGlide;
-    repaint();
+
+    // A settled rack (silence, a paused transport) draws the same pixels frame after frame: skip those repaints.
+    if (drawnMarksMoved() || refreshed)
+        repaint();
+}
+
+bool LaneRack::drawnMarksMoved()
+{
+    // Every value that the painting shows, scaled so that a quarter of a unit is the least visible change: a
+    // quarter pixel of a meter or of the scroll, 1/512 of a colour or fade, 0.005 dB of a trim readout.
+    const float meterPixels = mode == modeTracks ? innerWidth() : innerHeight();
+    auto& marks = currentMarks;
+    marks.clear();
+    for (const float value : { scrollPos, soloAmount * 128.0f, revealFade * 128.0f, revealAlpha * 128.0f, laneScale * 128.0f })
+        marks.push_back (value);
+    for (const auto& lane : lanes)
+        for (const float value : { lane.meter * meterPixels, lane.warmth * 128.0f, lane.trimDb * 50.0f,
+                                   lane.appear * 128.0f, lane.inactiveFade * 128.0f, lane.muted ? 1.0f : 0.0f,
+                                   lane.soloed ? 1.0f : 0.0f })
+            marks.push_back (value);
+
+    bool moved = marks.size() != paintedMarks.size();
+    for (size_t i = 0; ! moved && i < marks.size(); ++i)
+        moved = std::abs (marks[i] - paintedMarks[i]) >= 0.25f;
+    if (moved)
+        std::swap (marks, paintedMarks);
+    return moved;
 }
 
 bool LaneRack::validateLanes()

@@ -206,6 +206,10 @@ private:
     TrimGesture trimGesture;
     loom7::ui::WheelAccumulator wheel;
     velk::group::SlotHandle wheelLane;
+    std::vector<float> currentMarks, paintedMarks;   // what a frame would draw, and what the last repaint drew
+
+    /** True when this frame's values would draw something visibly different from the last repaint. */
+    bool drawnMarksMoved();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneRack)
 };

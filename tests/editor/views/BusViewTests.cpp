@@ -88,15 +88,25 @@ juce::Point<float> centreOf (juce::Component& c)
 }
 } // namespace
 
+namespace
+{
+/** Makes the processor a Bus of the suite's group and opens its view at the default size. */
+std::unique_ptr<BusView> openBusView (VelkSummingAudioProcessor& processor)
+{
+    processor.setMode (1);
+    processor.setGroup (busViewGroup + 1);
+    auto view = std::make_unique<BusView> (processor);
+    view->setSize (940, 700);
+    return view;
+}
+} // namespace
+
 class BusViewTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        processor.setMode (1);
-        processor.setGroup (busViewGroup + 1);
-        view = std::make_unique<BusView> (processor);
-        view->setSize (940, 700);
+        view = openBusView (processor);
     }
 
     void TearDown() override
@@ -544,10 +554,7 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped())
             return;
-        processor.setMode (1);
-        processor.setGroup (busViewGroup + 1);
-        view = std::make_unique<BusView> (processor);
-        view->setSize (940, 700);
+        view = openBusView (processor);
     }
 
     void TearDown() override
