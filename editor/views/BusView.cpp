@@ -640,8 +640,11 @@ void BusView::paint (juce::Graphics& g)
             return;
     }
 
-    g.fillAll (juce::Colour (0xff050608));
-    paintCachedBackdrop (g);
+    if (! paintSettledBackdrop (g))
+    {
+        g.fillAll (juce::Colour (0xff050608));
+        paintCachedBackdrop (g);
+    }
 
     // Most frames repaint only a meter or the rack: the header and the captions are drawn only where the
     // repainted area reaches them.
@@ -683,6 +686,28 @@ void BusView::paint (juce::Graphics& g)
     for (const auto& caption : captions)
         if (g.clipRegionIntersects (caption.area.getSmallestIntegerContainer()))
             g.drawText (caption.text, caption.area, juce::Justification::centredLeft, true);
+}
+
+bool BusView::paintSettledBackdrop (juce::Graphics& g)
+{
+    // Undimmed and fully revealed, the translucent room over the black ground is the same on every frame: kept as
+    // one opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (dim > 0.0f || revealState != revealDone || ! backdropImage.isValid()
+        || ! juce::approximatelyEqual (scale, backdropScale))
+        return false;
+
+    if (settledBackdropSource != backdropImage)
+    {
+        settledBackdropSource = backdropImage;
+        settledBackdrop = juce::Image (juce::Image::RGB, backdropImage.getWidth(), backdropImage.getHeight(), false);
+        juce::Graphics composite (settledBackdrop);
+        composite.fillAll (juce::Colour (0xff050608));
+        composite.drawImageAt (backdropImage, 0, 0);
+    }
+
+    g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    return true;
 }
 
 void BusView::paintBackdrop (juce::Graphics& g)

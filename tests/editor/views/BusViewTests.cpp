@@ -480,6 +480,35 @@ TEST_F (BusViewTest, DisplaysRepaintOnlyWhenWhatTheyDrawWouldChange)
     }
 }
 
+TEST_F (BusViewTest, SettledRoomLooksAsTheGroundWithTheRoomOverIt)
+{
+    // Undimmed and revealed, the view draws the ground and the room as one opaque image; it must look the same
+    // as the room blended over the ground. Compared in the margins, where no control covers the room.
+    tick();
+    ASSERT_EQ (view->revealState, velk::VelkView::revealDone);
+    juce::Image painted (juce::Image::ARGB, 940, 700, true);
+    {
+        juce::Graphics g (painted);
+        view->paint (g);
+    }
+    juce::Image expected (juce::Image::ARGB, 940, 700, true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (juce::Colour (0xff050608));
+        g.drawImageAt (view->backdropImage, 0, 0);
+    }
+    for (const auto point : { juce::Point<int> (4, 300), juce::Point<int> (935, 500), juce::Point<int> (400, 698),
+                              juce::Point<int> (8, 60) })
+    {
+        SCOPED_TRACE (point.toString());
+        const auto a = painted.getPixelAt (point.x, point.y), b = expected.getPixelAt (point.x, point.y);
+        EXPECT_NEAR (a.getRed(), b.getRed(), 1);
+        EXPECT_NEAR (a.getGreen(), b.getGreen(), 1);
+        EXPECT_NEAR (a.getBlue(), b.getBlue(), 1);
+        EXPECT_EQ (a.getAlpha(), 255);
+    }
+}
+
 TEST_F (BusViewTest, PushKnobHearsOfTheGlowOnlyInStepsAboveTwoHundredths)
 {
     processor.getOwnSlot().gainReduction.store (-3.0f);
