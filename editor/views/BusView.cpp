@@ -2,8 +2,8 @@
 
 #include "core/ParameterLayout.h"
 #include "editor/theme/BrandMark.h"
-#include "editor/views/GroupChange.h"
 #include "editor/theme/ViewDrawing.h"
+#include "editor/views/GroupChange.h"
 #include "services/presets/PresetOptions.h"
 #include "uikit/glass/GlassDrawing.h"
 
@@ -35,34 +35,27 @@ loom7::ui::FeelSlider::Feel makeFeel (bool decibels)
     return feel;
 }
 
+/** What a knob's table row adds to its parameter: the unit suffix, its feel (percent or dB) and its tooltip. */
 struct KnobSpec
 {
-    const char* caption;
-    const char* parameterId;
     const char* suffix;
-    double resetValue;
     bool decibels;
     const char* tooltip;
 };
 
 // In member order: ALL SATURATION, MIX, the four EQ bands, PUSH, WIDTH, SPACE, OUTPUT.
 const KnobSpec knobSpecs[] = {
-    { "ALL SATURATION", "allsat", "", 100.0, false,
-      "ALL SATURATION \xe2\x80\x94 scales every Channel's Tone and the bus amp; 0-200 %, 0 = bit-clean" },
-    { "MIX", "mix", "", 100.0, false, "MIX \xe2\x80\x94 parallel blend of the whole Bus chain; 0-100 %. Double-click = 100 %" },
-    { "LOW 45 HZ", "eq_low", " dB", 0.0, true, "LOW 45 HZ \xe2\x80\x94 wide low shelf; \xc2\xb1" "6 dB. Double-click resets" },
-    { "LOW MIDS 550", "eq_lowmid", " dB", 0.0, true,
-      "LOW MIDS 550 \xe2\x80\x94 wide bell at 550 Hz; \xc2\xb1" "6 dB. Double-click resets" },
-    { "HIGH MIDS 3K", "eq_highmid", " dB", 0.0, true,
-      "HIGH MIDS 3K \xe2\x80\x94 wide bell at 3 kHz; \xc2\xb1" "6 dB. Double-click resets" },
-    { "AIR 22K", "eq_air", " dB", 0.0, true, "AIR 22K \xe2\x80\x94 air shelf voiced at 22 kHz; \xc2\xb1" "6 dB. Double-click resets" },
-    { "PUSH", "push", " %", 0.0, false,
-      "PUSH \xe2\x80\x94 opto bus glue; slow attack, fast release, capped at 3 dB. 0 = exact bypass" },
-    { "WIDTH", "width", " %", 0.0, false,
-      "WIDTH \xe2\x80\x94 side-only expansion above the 130 Hz mono floor; caps at 130 %. 0 = exact bypass" },
-    { "SPACE", "space", " %", 0.0, false,
+    { "", false, "ALL SATURATION \xe2\x80\x94 scales every Channel's Tone and the bus amp; 0-200 %, 0 = bit-clean" },
+    { "", false, "MIX \xe2\x80\x94 parallel blend of the whole Bus chain; 0-100 %. Double-click = 100 %" },
+    { " dB", true, "LOW 45 HZ \xe2\x80\x94 wide low shelf; \xc2\xb1" "6 dB. Double-click resets" },
+    { " dB", true, "LOW MIDS 550 \xe2\x80\x94 wide bell at 550 Hz; \xc2\xb1" "6 dB. Double-click resets" },
+    { " dB", true, "HIGH MIDS 3K \xe2\x80\x94 wide bell at 3 kHz; \xc2\xb1" "6 dB. Double-click resets" },
+    { " dB", true, "AIR 22K \xe2\x80\x94 air shelf voiced at 22 kHz; \xc2\xb1" "6 dB. Double-click resets" },
+    { " %", false, "PUSH \xe2\x80\x94 opto bus glue; slow attack, fast release, capped at 3 dB. 0 = exact bypass" },
+    { " %", false, "WIDTH \xe2\x80\x94 side-only expansion above the 130 Hz mono floor; caps at 130 %. 0 = exact bypass" },
+    { " %", false,
       "SPACE \xe2\x80\x94 split-band harmonics; even warmth low, odd presence high. Seeded per instance, recall-safe" },
-    { "OUTPUT", "busout", " dB", 0.0, true, "OUTPUT \xe2\x80\x94 bus output trim; \xc2\xb1" "12 dB. Double-click resets" },
+    { " dB", true, "OUTPUT \xe2\x80\x94 bus output trim; \xc2\xb1" "12 dB. Double-click resets" },
 };
 
 enum KnobIndex
@@ -132,14 +125,14 @@ int take (int& left, int want) noexcept
 //==============================================================================
 BusView::BusView (VelkSummingAudioProcessor& p)
     : processor (p),
-      rack (p, 1),
+      rack (p, LaneRack::modeTracks),
       allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, ScratchFeel (knobSpecs[allsatIndex]), true),
       mixKnob (p.getParameters(), "mix", "MIX", 100.0, ScratchFeel (knobSpecs[mixIndex]), true),
-      eqLowKnob (p.getParameters(), "eq_low", "LOW 45 HZ", 0.0, ScratchFeel (knobSpecs[eqLowIndex]), false),
-      eqLowMidKnob (p.getParameters(), "eq_lowmid", "LOW MIDS 550", 0.0, ScratchFeel (knobSpecs[eqLowMidIndex]), false),
-      eqHighMidKnob (p.getParameters(), "eq_highmid", "HIGH MIDS 3K", 0.0, ScratchFeel (knobSpecs[eqHighMidIndex]),
+      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, ScratchFeel (knobSpecs[eqLowIndex]), false),
+      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, ScratchFeel (knobSpecs[eqLowMidIndex]), false),
+      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, ScratchFeel (knobSpecs[eqHighMidIndex]),
                      false),
-      eqAirKnob (p.getParameters(), "eq_air", "AIR 22K", 0.0, ScratchFeel (knobSpecs[eqAirIndex]), false),
+      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, ScratchFeel (knobSpecs[eqAirIndex]), false),
       pushKnob (p.getParameters(), "push", "PUSH", 0.0, ScratchFeel (knobSpecs[pushIndex]), false),
       widthKnob (p.getParameters(), "width", "WIDTH", 0.0, ScratchFeel (knobSpecs[widthIndex]), false),
       spaceKnob (p.getParameters(), "space", "SPACE", 0.0, ScratchFeel (knobSpecs[spaceIndex]), false),
