@@ -168,7 +168,7 @@ void VelkSummingAudioProcessorEditor::applyAccentColour (juce::Colour c)
 std::unique_ptr<velk::VelkView> VelkSummingAudioProcessorEditor::makeMainView (int mode)
 {
     if (mode == 1)
-        return std::make_unique<BusPlaceholderView>();   // the Bus view
+        return std::make_unique<BusPlaceholderView>(); // until the Bus view is built
     return std::make_unique<ChannelView> (audioProcessor);
 }
 
