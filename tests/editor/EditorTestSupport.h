@@ -23,6 +23,15 @@ protected:
     loom7::test::ScratchFolder configHome;
     loom7::test::ScopedEnvironment xdgConfig{"XDG_CONFIG_HOME", configHome.get().getFullPathName().toStdString()};
 
+    void SetUp() override
+    {
+        // Where the folder is not taken from the environment (Windows), the test programs run their cases one
+        // after another in one process: start each from a file without the options.
+        auto settings = loom7::ui::detail::SharedSettingsFile::get();
+        settings->removeValue ("showTooltips");
+        settings->removeValue ("checkForUpdates");
+    }
+
     std::unique_ptr<VelkSummingAudioProcessorEditor> openEditor (VelkSummingAudioProcessor& p)
     {
         auto editor = std::make_unique<VelkSummingAudioProcessorEditor> (p);
