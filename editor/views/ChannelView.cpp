@@ -27,11 +27,12 @@ loom7::ui::FeelSlider::Feel makeFeel (double coarse, double fine, double snapSte
     return feel;
 }
 
+// The knobs copy these at construction (and write into each the reset value they are given, the same every time).
 loom7::ui::FeelSlider::Feel toneFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
 loom7::ui::FeelSlider::Feel compFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
 loom7::ui::FeelSlider::Feel outputFeel = makeFeel (0.5, 0.1, 1.0, 0.35);
 
-/** The alpha byte of a strength, clamped to 0..1 first. */
+/** An alpha made from reveal values, which may overshoot 0..1. */
 float clampedAlpha (float a) noexcept { return juce::jlimit (0.0f, 1.0f, a); }
 
 /** A vertical translation, or the identity when there is none to make. */
@@ -39,7 +40,6 @@ juce::AffineTransform offsetTransform (float y)
 {
     return y == 0.0f ? juce::AffineTransform() : juce::AffineTransform::translation (0.0f, y);
 }
-
 } // namespace
 
 ChannelView::ChannelView (VelkSummingAudioProcessor& p)
@@ -186,7 +186,7 @@ void ChannelView::resized()
 
     const auto knobY = hh + 10 + (rh - bh);
     const auto kh = juce::jmax (0, bh - 20);
-    const auto kw = cw / 4 - 8 < 110 ? cw / 4 - 8 : 110;
+    const auto kw = juce::jmin (cw / 4 - 8, 110);
 
     const auto toneWidth = juce::jlimit (0, cw, kw);
     const auto compWidth = juce::jlimit (0, cw - toneWidth, kw);
@@ -196,7 +196,7 @@ void ChannelView::resized()
     outputKnob.setBounds (14 + cw - outputWidth, knobY, outputWidth, kh);
 
     const auto gapX = compKnob.getRight();
-    layoutLevelPanel ({gapX, knobY, outputKnob.getX() - gapX, kh}, knobY, kh);
+    layoutLevelPanel ({gapX, knobY, outputKnob.getX() - gapX, kh});
 
     const velk::widgets::ExactKnob* knobList[] = {&toneKnob, &compKnob, &outputKnob};
     for (size_t i = 0; i < knobWells.size(); ++i)
@@ -216,9 +216,11 @@ void ChannelView::resized()
     rebuildBackdrop (channelAccent, {0.5f, 0.7f});
 }
 
-void ChannelView::layoutLevelPanel (juce::Rectangle<int> gap, int knobY, int kh)
+void ChannelView::layoutLevelPanel (juce::Rectangle<int> gap)
 {
     const auto g = gap.getWidth();
+    const auto knobY = gap.getY();
+    const auto kh = gap.getHeight();
     const auto pw = juce::jmin (g - 12, 200);
     const auto ph = juce::jmin (kh, 92);
     levelPanel = {gap.getX() + (g - pw) / 2, knobY + (kh - ph) / 2, pw, ph};

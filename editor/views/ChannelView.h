@@ -64,7 +64,8 @@ public:
     velk::widgets::ModeSwitch& getModeSwitch() noexcept { return modeSwitch; }
 
 private:
-    void layoutLevelPanel (juce::Rectangle<int> gap, int knobY, int knobHeight);
+    /** The level panel, its badge, readout and label, and M and S, in the gap between COMP and OUTPUT. */
+    void layoutLevelPanel (juce::Rectangle<int> gap);
     void readLabelAndRepaint();
     std::function<void (int)> makeGroupAction();
     juce::Colour accentAt (float alpha) const;

@@ -5,6 +5,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "tests/uikit/UiKitTestSupport.h"
 #include "uikit/ui/SharedSettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,16 @@ namespace velk::test
 class EditorTest : public ::testing::Test
 {
 protected:
+    // A settings file of this test's own: ctest runs test processes side by side in one test home, and the
+    // options tests write the file that every editor reads. (The module's settings object is made anew on the
+    // next use after the last holder let go, from the folder the environment names then.)
+    loom7::test::ScratchFolder configHome;
+    loom7::test::ScopedEnvironment xdgConfig{"XDG_CONFIG_HOME", configHome.get().getFullPathName().toStdString()};
+
     void SetUp() override
     {
-        // Options written by an earlier test must not leak into this one.
+        // Where the folder is not taken from the environment (Windows), the test programs run their cases one
+        // after another in one process: start each from a file without the options.
         auto settings = loom7::ui::detail::SharedSettingsFile::get();
         settings->removeValue ("showTooltips");
         settings->removeValue ("checkForUpdates");
