@@ -16,25 +16,6 @@ namespace
 // Samples per batch of the detector passes: their work arrays live on the stack.
 constexpr int batchLength = 32;
 
-// The per-sample functions over a batch, in place: the calls are independent, so they overlap in the pipeline.
-void log10All (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = log10Float (values[i]);
-}
-
-void exp10All (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = exp10Float (values[i]);
-}
-
-void tanhAll (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = tanhFloat (values[i]);
-}
-
 // One-pole smoothing coefficient for a time constant in seconds, per sample, all in float.
 float perSampleCoef (float seconds, double sampleRate) noexcept
 {
@@ -345,22 +326,8 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
 #if VELK_DSP_SSE2
     // Lanes: left, right and two idle ones.
     using namespace lanes;
-    TransformerStage& st = stage;
-    OnePole idleFilters[4];
-    const auto corner = [&] (int i) -> OnePole& { return i < 2 ? st.cornerFilter[i] : idleFilters[i]; };
-    const auto tilt = [&] (int i) -> OnePole& { return i < 2 ? st.tiltFilter[i].filter : idleFilters[i]; };
-    const auto high = [&] (int i) -> OnePole& { return i < 2 ? st.hfFilter[i] : idleFilters[i]; };
-    const auto dcBlock = [&] (int i) -> OnePole& { return i < 2 ? st.dcFilter[i] : idleFilters[i]; };
-    OnePoles cornerLanes, tiltLanes, highLanes, dcLanes;
-    cornerLanes.load (corner);
-    tiltLanes.load (tilt);
-    highLanes.load (high);
-    dcLanes.load (dcBlock);
-    const __m128 lowGain = set (st.tiltFilter[0].lowGain, st.tiltFilter[1].lowGain, 0.0f, 0.0f);
-    const __m128 gainDiff = set (st.tiltFilter[0].gainDiff, st.tiltFilter[1].gainDiff, 0.0f, 0.0f);
-    const __m128 driveScale = _mm_set1_ps (st.driveScale);
-    const __m128 oddAmount = _mm_set1_ps (st.oddAmount);
-    const __m128 evenAmount = _mm_set1_ps (st.evenAmount);
+    StageLanes st;
+    st.load (stage);
 
     Biquad idleSections[2];
     Biquads eq[4];
@@ -376,21 +343,7 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
     {
         ampDrive = slewToward (ampDrive, ampTarget, ampStep);
         const __m128 x = set (left[j], right[j], 0.0f, 0.0f);
-        const __m128 lp = cornerLanes.step (x);
-        __m128 nl = _mm_setzero_ps();
-        if (ampDrive > 1e-6f)
-        {
-            const __m128 drive = _mm_set1_ps (ampDrive);
-            const __m128 a = _mm_mul_ps (_mm_mul_ps (drive, driveScale), lp);
-            const __m128 t = padeTanh (a);
-            nl = _mm_div_ps (
-                _mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount), _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
-                drive);
-        }
-        const __m128 l7 = tiltLanes.step (nl);
-        const __m128 y = _mm_add_ps (_mm_mul_ps (nl, lowGain), _mm_mul_ps (l7, gainDiff));
-        const __m128 h = highLanes.step (y);
-        __m128 out = _mm_add_ps (x, _mm_sub_ps (h, dcLanes.step (h)));
+        __m128 out = _mm_add_ps (x, st.step (x, ampDrive));
         if (eqRuns)
             out = eq[3].step (eq[2].step (eq[1].step (eq[0].step (out))));
 
@@ -400,10 +353,7 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
         right[j] = samples[1];
     }
 
-    cornerLanes.store (corner, 2);
-    tiltLanes.store (tilt, 2);
-    highLanes.store (high, 2);
-    dcLanes.store (dcBlock, 2);
+    st.store (stage, 2);
     for (int band = 0; band < 4; ++band)
         eq[band].store (section (band), 2);
 #else
@@ -461,7 +411,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
             level[j] = p.pushPower + 1e-20f;
         }
-        log10All (level, m);
+        log10Floats (level, m);
 
         for (int j = 0; j < m; ++j)
         {
@@ -496,14 +446,14 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
             directionAt[j] = p.direction;
         }
-        tanhAll (level, m);
+        tanhFloats (level, m);
 
         for (int j = 0; j < m; ++j)
         {
             capped = level[j] * 3.0f;
             level[j] = (capped * directionAt[j] + liftAt[j]) / 20.0f;
         }
-        exp10All (level, m);
+        exp10Floats (level, m);
 
         for (int j = 0; j < m; ++j)
         {
@@ -603,8 +553,8 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             }
 #endif
         }
-        log10All (fastLevel[0], m * 4);
-        log10All (slowLevel[0], m * 4);
+        log10Floats (fastLevel[0], m * 4);
+        log10Floats (slowLevel[0], m * 4);
 
         bool widen = false;
         for (int j = 0; j < m; ++j)
@@ -642,7 +592,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         }
         if (!widen)
             continue;
-        exp10All (fastLevel[0], m * 4);
+        exp10Floats (fastLevel[0], m * 4);
 
         for (int j = 0; j < m; ++j)
         {
