@@ -101,9 +101,23 @@ inline float exp10Float (float x) noexcept
     return static_cast<float> (scale * q + scale);
 }
 
-// The three functions over a run of values, in place: several values at a time where SSE2 is there, every result
-// with the bits of the single-value form. The detectors' conversions go through these. Any thread; no state.
+// The three functions over a run of values, in place, several values at a time: four with AVX2 where the processor
+// has it (checked once at load time), else two with SSE2; every result has the bits of the single-value form. The
+// detectors' conversions go through these. Any thread; no state.
 void log10Floats (float* values, int count) noexcept;
 void tanhFloats (float* values, int count) noexcept;
 void exp10Floats (float* values, int count) noexcept;
+
+// The same through one chosen path, so that each can be held against the single-value forms; a path the build or
+// the processor lacks falls back to the next narrower one.
+enum class RunPath
+{
+    single,
+    sse2,
+    avx2
+};
+RunPath widestRunPath() noexcept;
+void log10Floats (float* values, int count, RunPath path) noexcept;
+void tanhFloats (float* values, int count, RunPath path) noexcept;
+void exp10Floats (float* values, int count, RunPath path) noexcept;
 } // namespace velk::dsp

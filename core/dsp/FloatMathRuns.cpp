@@ -2,15 +2,46 @@
 
 #include "core/dsp/Lanes.h"
 
+// The four-value path needs GCC's or clang's per-function target attribute and run-time processor check (MinGW
+// included); elsewhere the build keeps to two values at a time.
+#if VELK_DSP_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VELK_DSP_AVX2 1
+#include <immintrin.h>
+#define VELK_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+#define VELK_DSP_AVX2 0
+#endif
+
 namespace velk::dsp
 {
-#if VELK_DSP_SSE2
 namespace
 {
-// Two values per double vector: each lane runs the single-value form's double operations in its order, so it
-// rounds exactly as that form does. The table rows are fetched one lane at a time (SSE2 has no gather).
 using namespace floatmath;
 
+using SingleForm = float (*) (float) noexcept;
+
+void runSingly (float* values, int count, SingleForm single) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = single (values[i]);
+}
+
+#if VELK_DSP_SSE2
+// Not NaN: NaN keeps its payload through the single-value forms only.
+inline __m128 ordered (__m128 x) noexcept
+{
+    return _mm_cmpord_ps (x, x);
+}
+
+inline __m128 positiveNormal (__m128 x) noexcept
+{
+    return _mm_and_ps (_mm_cmpge_ps (x, _mm_set1_ps (1.17549435e-38f)), _mm_cmple_ps (x, _mm_set1_ps (3.40282347e+38f)));
+}
+
+// Two values per double vector: each lane runs the single-value form's double operations in its order, so it
+// rounds exactly as that form does. Table rows are fetched one lane at a time.
+namespace pairs
+{
 inline __m128d splat (double v) noexcept
 {
     return _mm_set1_pd (v);
@@ -23,7 +54,7 @@ inline __m128d select (__m128d mask, __m128d a, __m128d b) noexcept
 }
 
 // expSplit on both lanes.
-inline __m128d expSplitPair (__m128d y, __m128d& scale) noexcept
+inline __m128d expSplit (__m128d y, __m128d& scale) noexcept
 {
     const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, splat (thirtyTwoOverLn2)), splat (shifter));
     const __m128i ki = _mm_castpd_si128 (shifted);
@@ -42,18 +73,16 @@ inline __m128d expSplitPair (__m128d y, __m128d& scale) noexcept
     return _mm_add_pd (_mm_add_pd (r, inner), outer);
 }
 
-// log10Float of lanes 0 and 1 of x, all positive, finite and normal; the results in lanes 0 and 1.
-inline __m128 log10Pair (__m128 x) noexcept
+// log10Float of lanes 0 and 1 of x, both positive, finite and normal; the results in lanes 0 and 1.
+inline __m128 log10 (__m128 x) noexcept
 {
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
     const __m128d k = _mm_cvtepi32_pd (_mm_srai_epi32 (tmp, 23));
-    const auto first = static_cast<unsigned> (_mm_extract_epi16 (tmp, 1)) & 127u;
-    const auto second = static_cast<unsigned> (_mm_extract_epi16 (tmp, 3)) & 127u;
-    const __m128d row0 = _mm_set_pd (logTable[first].logc, logTable[first].invc);
-    const __m128d row1 = _mm_set_pd (logTable[second].logc, logTable[second].invc);
-    const __m128d invc = _mm_unpacklo_pd (row0, row1);
-    const __m128d logc = _mm_unpackhi_pd (row0, row1);
+    const LogRow& first = logTable[static_cast<unsigned> (_mm_extract_epi16 (tmp, 1)) & 127u];
+    const LogRow& second = logTable[static_cast<unsigned> (_mm_extract_epi16 (tmp, 3)) & 127u];
+    const __m128d invc = _mm_set_pd (second.invc, first.invc);
+    const __m128d logc = _mm_set_pd (second.logc, first.logc);
     const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
     const __m128d m = _mm_cvtps_pd (_mm_castsi128_ps (mantissa));
     const __m128d z = _mm_sub_pd (_mm_mul_pd (m, invc), splat (1.0));
@@ -67,91 +96,253 @@ inline __m128 log10Pair (__m128 x) noexcept
     return _mm_cvtpd_ps (_mm_mul_pd (logx, splat (log10OfE)));
 }
 
-inline __m128 tanhPair (__m128 x) noexcept
+inline __m128 tanh (__m128 x) noexcept
 {
     __m128d a = _mm_andnot_pd (splat (-0.0), _mm_cvtps_pd (x));
     a = select (_mm_cmplt_pd (splat (20.0), a), splat (20.0), a);
     __m128d scale;
-    const __m128d q = expSplitPair (_mm_add_pd (a, a), scale);
+    const __m128d q = expSplit (_mm_add_pd (a, a), scale);
     const __m128d em1 = _mm_add_pd (_mm_mul_pd (scale, q), _mm_sub_pd (scale, splat (1.0)));
     const __m128 t = _mm_cvtpd_ps (_mm_div_pd (em1, _mm_add_pd (em1, splat (2.0))));
     const __m128 sign = _mm_set1_ps (-0.0f);
     return _mm_or_ps (_mm_andnot_ps (sign, t), _mm_and_ps (sign, x));
 }
 
-inline __m128 exp10Pair (__m128 x) noexcept
+inline __m128 exp10 (__m128 x) noexcept
 {
     __m128d y = _mm_cvtps_pd (x);
     y = select (_mm_cmplt_pd (y, splat (-46.0)), splat (-46.0), select (_mm_cmpgt_pd (y, splat (39.0)), splat (39.0), y));
     __m128d scale;
-    const __m128d q = expSplitPair (_mm_mul_pd (y, splat (ln10)), scale);
+    const __m128d q = expSplit (_mm_mul_pd (y, splat (ln10)), scale);
     return _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (scale, q), scale));
 }
 
-// Four values at a time through pair, as two pairs; a group holding a value that lanes must not take (mask bit
-// clear) goes through the single-value form instead. The rest one by one.
-template <typename Pair, typename Lanes, typename Single>
-void runInFours (float* values, int count, Pair pair, Lanes acceptable, Single single) noexcept
+// Four values at a time as two pairs; a group holding a value the lanes must not take (a clear bit in
+// Form::acceptable) goes through the single-value form. The rest one by one.
+template <typename Form> void run (float* values, int count) noexcept
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const __m128 x = _mm_loadu_ps (values + i);
-        if (_mm_movemask_ps (acceptable (x)) != 15)
-        {
-            for (int k = i; k < i + 4; ++k)
-                values[k] = single (values[k]);
-            continue;
-        }
-        _mm_storeu_ps (values + i, _mm_movelh_ps (pair (x), pair (_mm_movehl_ps (x, x))));
+        if (_mm_movemask_ps (Form::acceptable (x)) != 15)
+            runSingly (values + i, 4, Form::single);
+        else
+            _mm_storeu_ps (values + i, _mm_movelh_ps (Form::pair (x), Form::pair (_mm_movehl_ps (x, x))));
     }
-    for (; i < count; ++i)
-        values[i] = single (values[i]);
+    runSingly (values + i, count - i, Form::single);
+}
+} // namespace pairs
+#endif
+
+#if VELK_DSP_AVX2
+// Four values per double vector, with the same per-lane operations as the pairs.
+namespace quads
+{
+VELK_AVX2_FUNCTION inline __m256d splat (double v) noexcept
+{
+    return _mm256_set1_pd (v);
 }
 
-// Not NaN: NaN keeps its payload through the single-value forms only.
-inline __m128 ordered (__m128 x) noexcept
+VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
 {
-    return _mm_cmpord_ps (x, x);
+    const __m256d shifted = _mm256_add_pd (_mm256_mul_pd (y, splat (thirtyTwoOverLn2)), splat (shifter));
+    const __m256i ki = _mm256_castpd_si256 (shifted);
+    const __m256d kd = _mm256_sub_pd (shifted, splat (shifter));
+    const __m256d r =
+        _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (kd, splat (ln2Over32Hi))), _mm256_mul_pd (kd, splat (ln2Over32Lo)));
+
+    alignas (32) std::uint64_t k[4];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (k), ki);
+    const __m256i tableBits = _mm256_castpd_si256 (
+        _mm256_set_pd (exp2Table[k[3] & 31u], exp2Table[k[2] & 31u], exp2Table[k[1] & 31u], exp2Table[k[0] & 31u]));
+    scale = _mm256_castsi256_pd (_mm256_add_epi64 (tableBits, _mm256_slli_epi64 (_mm256_srli_epi64 (ki, 5), 52)));
+
+    const __m256d r2 = _mm256_mul_pd (r, r);
+    const __m256d inner = _mm256_mul_pd (r2, _mm256_add_pd (splat (0.5), _mm256_mul_pd (r, splat (1.0 / 6.0))));
+    const __m256d outer = _mm256_mul_pd (_mm256_mul_pd (r2, r2),
+                                         _mm256_add_pd (splat (1.0 / 24.0), _mm256_mul_pd (r, splat (1.0 / 120.0))));
+    return _mm256_add_pd (_mm256_add_pd (r, inner), outer);
 }
 
-inline __m128 positiveNormal (__m128 x) noexcept
+VELK_AVX2_FUNCTION inline __m128 log10 (__m128 x) noexcept
 {
-    return _mm_and_ps (_mm_cmpge_ps (x, _mm_set1_ps (1.17549435e-38f)), _mm_cmple_ps (x, _mm_set1_ps (3.40282347e+38f)));
+    const __m128i ix = _mm_castps_si128 (x);
+    const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
+    const __m256d k = _mm256_cvtepi32_pd (_mm_srai_epi32 (tmp, 23));
+    alignas (16) std::uint32_t t[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (t), tmp);
+    const LogRow& r0 = logTable[(t[0] >> 16) & 127u];
+    const LogRow& r1 = logTable[(t[1] >> 16) & 127u];
+    const LogRow& r2 = logTable[(t[2] >> 16) & 127u];
+    const LogRow& r3 = logTable[(t[3] >> 16) & 127u];
+    const __m256d invc = _mm256_set_pd (r3.invc, r2.invc, r1.invc, r0.invc);
+    const __m256d logc = _mm256_set_pd (r3.logc, r2.logc, r1.logc, r0.logc);
+    const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
+    const __m256d m = _mm256_cvtps_pd (_mm_castsi128_ps (mantissa));
+    const __m256d z = _mm256_sub_pd (_mm256_mul_pd (m, invc), splat (1.0));
+
+    const __m256d z2 = _mm256_mul_pd (z, z);
+    const __m256d inner = _mm256_mul_pd (z2, _mm256_add_pd (splat (-0.5), _mm256_mul_pd (z, splat (1.0 / 3.0))));
+    const __m256d outer =
+        _mm256_mul_pd (_mm256_mul_pd (z2, z2), _mm256_add_pd (_mm256_add_pd (splat (-0.25), _mm256_mul_pd (z, splat (0.2))),
+                                                              _mm256_mul_pd (z2, splat (-1.0 / 6.0))));
+    const __m256d p = _mm256_add_pd (_mm256_add_pd (z, inner), outer);
+    const __m256d logx = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (k, splat (ln2)), logc), p);
+    return _mm256_cvtpd_ps (_mm256_mul_pd (logx, splat (log10OfE)));
+}
+
+VELK_AVX2_FUNCTION inline __m128 tanh (__m128 x) noexcept
+{
+    __m256d a = _mm256_andnot_pd (splat (-0.0), _mm256_cvtps_pd (x));
+    a = _mm256_blendv_pd (a, splat (20.0), _mm256_cmp_pd (splat (20.0), a, _CMP_LT_OQ));
+    __m256d scale;
+    const __m256d q = expSplit (_mm256_add_pd (a, a), scale);
+    const __m256d em1 = _mm256_add_pd (_mm256_mul_pd (scale, q), _mm256_sub_pd (scale, splat (1.0)));
+    const __m128 t = _mm256_cvtpd_ps (_mm256_div_pd (em1, _mm256_add_pd (em1, splat (2.0))));
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    return _mm_or_ps (_mm_andnot_ps (sign, t), _mm_and_ps (sign, x));
+}
+
+VELK_AVX2_FUNCTION inline __m128 exp10 (__m128 x) noexcept
+{
+    __m256d y = _mm256_cvtps_pd (x);
+    y = _mm256_blendv_pd (y, splat (39.0), _mm256_cmp_pd (y, splat (39.0), _CMP_GT_OQ));
+    y = _mm256_blendv_pd (y, splat (-46.0), _mm256_cmp_pd (y, splat (-46.0), _CMP_LT_OQ));
+    __m256d scale;
+    const __m256d q = expSplit (_mm256_mul_pd (y, splat (ln10)), scale);
+    return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (scale, q), scale));
+}
+
+template <typename Form> VELK_AVX2_FUNCTION void run (float* values, int count) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (values + i);
+        if (_mm_movemask_ps (Form::acceptable (x)) != 15)
+            runSingly (values + i, 4, Form::single);
+        else
+            _mm_storeu_ps (values + i, Form::quad (x));
+    }
+    runSingly (values + i, count - i, Form::single);
+}
+} // namespace quads
+
+bool processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+// Decided once while the module loads, never on the audio thread.
+const bool hasAvx2 = processorHasAvx2();
+#endif
+
+RunPath usable (RunPath path) noexcept
+{
+#if VELK_DSP_AVX2
+    if (path == RunPath::avx2 && ! hasAvx2)
+        path = RunPath::sse2;
+#else
+    if (path == RunPath::avx2)
+        path = RunPath::sse2;
+#endif
+#if ! VELK_DSP_SSE2
+    path = RunPath::single;
+#endif
+    return path;
+}
+
+// Each function's forms, for the paths to pick from.
+struct Log10Form
+{
+    static float single (float x) noexcept { return log10Float (x); }
+#if VELK_DSP_SSE2
+    static __m128 acceptable (__m128 x) noexcept { return positiveNormal (x); }
+    static __m128 pair (__m128 x) noexcept { return pairs::log10 (x); }
+#endif
+#if VELK_DSP_AVX2
+    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::log10 (x); }
+#endif
+};
+
+struct TanhForm
+{
+    static float single (float x) noexcept { return tanhFloat (x); }
+#if VELK_DSP_SSE2
+    static __m128 acceptable (__m128 x) noexcept { return ordered (x); }
+    static __m128 pair (__m128 x) noexcept { return pairs::tanh (x); }
+#endif
+#if VELK_DSP_AVX2
+    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::tanh (x); }
+#endif
+};
+
+struct Exp10Form
+{
+    static float single (float x) noexcept { return exp10Float (x); }
+#if VELK_DSP_SSE2
+    static __m128 acceptable (__m128 x) noexcept { return ordered (x); }
+    static __m128 pair (__m128 x) noexcept { return pairs::exp10 (x); }
+#endif
+#if VELK_DSP_AVX2
+    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::exp10 (x); }
+#endif
+};
+
+template <typename Form> void runThrough (RunPath path, float* values, int count) noexcept
+{
+    switch (usable (path))
+    {
+#if VELK_DSP_AVX2
+        case RunPath::avx2:
+            quads::run<Form> (values, count);
+            return;
+#endif
+#if VELK_DSP_SSE2
+        case RunPath::sse2:
+            pairs::run<Form> (values, count);
+            return;
+#endif
+        default:
+            runSingly (values, count, Form::single);
+    }
 }
 } // namespace
 
+RunPath widestRunPath() noexcept
+{
+    return usable (RunPath::avx2);
+}
+
+void log10Floats (float* values, int count, RunPath path) noexcept
+{
+    runThrough<Log10Form> (path, values, count);
+}
+
+void tanhFloats (float* values, int count, RunPath path) noexcept
+{
+    runThrough<TanhForm> (path, values, count);
+}
+
+void exp10Floats (float* values, int count, RunPath path) noexcept
+{
+    runThrough<Exp10Form> (path, values, count);
+}
+
 void log10Floats (float* values, int count) noexcept
 {
-    runInFours (values, count, log10Pair, positiveNormal, log10Float);
+    runThrough<Log10Form> (RunPath::avx2, values, count);
 }
 
 void tanhFloats (float* values, int count) noexcept
 {
-    runInFours (values, count, tanhPair, ordered, tanhFloat);
+    runThrough<TanhForm> (RunPath::avx2, values, count);
 }
 
 void exp10Floats (float* values, int count) noexcept
 {
-    runInFours (values, count, exp10Pair, ordered, exp10Float);
+    runThrough<Exp10Form> (RunPath::avx2, values, count);
 }
-#else
-void log10Floats (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = log10Float (values[i]);
-}
-
-void tanhFloats (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = tanhFloat (values[i]);
-}
-
-void exp10Floats (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = exp10Float (values[i]);
-}
-#endif
 } // namespace velk::dsp
