@@ -339,18 +339,29 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
         eq[band].load (section (band));
     const bool eqRuns = eqActive != 0;
 
-    for (int j = 0; j < n; ++j)
+    // The stage first over a batch, then the EQ: shorter chains from one sample to the next overlap better.
+    for (int start = 0; start < n; start += batchLength)
     {
-        ampDrive = slewToward (ampDrive, ampTarget, ampStep);
-        const __m128 x = set (left[j], right[j], 0.0f, 0.0f);
-        __m128 out = _mm_add_ps (x, st.step (x, ampDrive));
-        if (eqRuns)
-            out = eq[3].step (eq[2].step (eq[1].step (eq[0].step (out))));
+        const int m = std::min (batchLength, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        alignas (16) float amplified[batchLength][4];
 
-        alignas (16) float samples[4];
-        _mm_store_ps (samples, out);
-        left[j] = samples[0];
-        right[j] = samples[1];
+        for (int j = 0; j < m; ++j)
+        {
+            ampDrive = slewToward (ampDrive, ampTarget, ampStep);
+            const __m128 x = set (l[j], r[j], 0.0f, 0.0f);
+            const __m128 out = _mm_add_ps (x, st.step (x, ampDrive));
+            if (eqRuns)
+                _mm_store_ps (amplified[j], out);
+            else
+                storeLeftRight (out, l[j], r[j]);
+        }
+        if (! eqRuns)
+            continue;
+
+        for (int j = 0; j < m; ++j)
+            storeLeftRight (eq[3].step (eq[2].step (eq[1].step (eq[0].step (_mm_load_ps (amplified[j]))))), l[j], r[j]);
     }
 
     st.store (stage, 2);
@@ -506,6 +517,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         float* r = right + start;
         float mid[batchLength];
         float sideLow[batchLength];
+        float sideHigh[batchLength];
         float amount[batchLength];
         alignas (16) float bands[batchLength][4];
         alignas (16) float fastLevel[batchLength][4];
@@ -519,20 +531,23 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             mid[j] = (r[j] + l[j]) * 0.5f;
             const float side = (l[j] - r[j]) * 0.5f;
 #if VELK_DSP_SSE2
-            const __m128 split = cross[1].step (cross[0].step (set (side, side, 0.0f, 0.0f)));
-            sideLow[j] = _mm_cvtss_f32 (split);
-            const float sideHigh = _mm_cvtss_f32 (_mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 1, 1)));
+            storeLeftRight (cross[1].step (cross[0].step (set (side, side, 0.0f, 0.0f))), sideLow[j], sideHigh[j]);
 #else
             sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
-            const float sideHigh = w.sideHigh[1].step (w.sideHigh[0].step (side));
+            sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
 #endif
+        }
 
+        // The band split and the detectors in a loop of their own, on local copies of the split filters.
+        OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
+        for (int j = 0; j < m; ++j)
+        {
             float* b = bands[j];
-            b[0] = w.bandSplit[0].step (sideHigh);
-            const float r1 = sideHigh - b[0];
-            b[1] = w.bandSplit[1].step (r1);
+            b[0] = split[0].step (sideHigh[j]);
+            const float r1 = sideHigh[j] - b[0];
+            b[1] = split[1].step (r1);
             const float r2 = r1 - b[1];
-            b[2] = w.bandSplit[2].step (r2);
+            b[2] = split[2].step (r2);
             b[3] = r2 - b[2];
 
 #if VELK_DSP_SSE2
@@ -553,6 +568,8 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             }
 #endif
         }
+        for (int i = 0; i < 3; ++i)
+            w.bandSplit[i] = split[i];
         log10Floats (fastLevel[0], m * 4);
         log10Floats (slowLevel[0], m * 4);
 

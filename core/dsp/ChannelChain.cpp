@@ -190,7 +190,7 @@ void ChannelChain::process (float* const* channelData, int offset, int length, i
             const __m128 out = _mm_mul_ps (_mm_add_ps (in, stageLanes.step (in, drives[j])), _mm_set1_ps (gain[j]));
             data[0][start + j] = _mm_cvtss_f32 (out);
             if (nch > 1)
-                data[1][start + j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+                data[1][start + j] = lanes::lane (out, 1);
         }
 #else
         for (int j = 0; j < n; ++j)

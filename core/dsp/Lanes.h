@@ -35,6 +35,13 @@ inline float lane (__m128 v, int index) noexcept
     return values[index];
 }
 
+// Lanes 0 and 1 of v.
+inline void storeLeftRight (__m128 v, float& left, float& right) noexcept
+{
+    left = _mm_cvtss_f32 (v);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
 // Where mask is set, a; elsewhere b.
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
 {

@@ -81,38 +81,55 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     const __m128 oddGain = _mm_set1_ps (oddLevel * 0.03f);
     const __m128 evenGain = _mm_set1_ps (evenLevel * 0.02f);
 
-    for (int j = 0; j < n; ++j)
+    // The sections first over a batch, then the shapers: each loop's chain from one sample to the next stays short,
+    // so neighbouring samples overlap in the pipeline.
+    constexpr int batchLength = 64;
+    for (int start = 0; start < n; start += batchLength)
     {
-        amount = slewToward (amount, target, step);
-        const __m128 x = set (left[j], right[j], left[j], right[j]);
-        const __m128 v = first[2].step (first[1].step (first[0].step (x)));
-        const __m128 band = second[1].step (second[0].step (v));
+        const int m = n - start < batchLength ? n - start : batchLength;
+        float* l = left + start;
+        float* r = right + start;
+        alignas (16) float filtered[batchLength][4]; // low left, low right, band left, band right
 
-        if (amount <= 1e-6f)
+        // SPACE off and not gliding: only the sections and the decaying DC state move.
+        const bool idle = amount == target && amount <= 1e-6f;
+        for (int j = 0; j < m; ++j)
         {
-            dc.step (_mm_setzero_ps());
-            continue;
+            const __m128 x = set (l[j], r[j], l[j], r[j]);
+            const __m128 v = first[2].step (first[1].step (first[0].step (x)));
+            const __m128 band = second[1].step (second[0].step (v));
+            _mm_store_ps (filtered[j], _mm_shuffle_ps (v, band, _MM_SHUFFLE (3, 2, 1, 0)));
+            if (idle)
+                dc.step (_mm_setzero_ps());
         }
+        if (idle)
+            continue;
 
-        const __m128 w = _mm_shuffle_ps (v, band, _MM_SHUFFLE (3, 2, 1, 0));
-        const __m128 scaled = _mm_mul_ps (w, scale);
-        const __m128 t = padeTanh (scaled);
+        for (int j = 0; j < m; ++j)
+        {
+            amount = slewToward (amount, target, step);
+            if (amount <= 1e-6f)
+            {
+                dc.step (_mm_setzero_ps());
+                continue;
+            }
 
-        const __m128 u = _mm_mul_ps (t, scaled);
-        const __m128 e = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (u, u), evenSquare), _mm_mul_ps (evenLinear, u));
-        const __m128 even = _mm_sub_ps (e, dc.step (e));
+            const __m128 scaled = _mm_mul_ps (_mm_load_ps (filtered[j]), scale);
+            const __m128 t = padeTanh (scaled);
 
-        const __m128 o2 = _mm_mul_ps (scaled, _mm_set1_ps (1.7f));
-        const __m128 odd =
-            _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
-                        _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
-        const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
-        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (amount), added));
+            const __m128 u = _mm_mul_ps (t, scaled);
+            const __m128 e = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (u, u), evenSquare), _mm_mul_ps (evenLinear, u));
+            const __m128 even = _mm_sub_ps (e, dc.step (e));
 
-        alignas (16) float samples[4];
-        _mm_store_ps (samples, out);
-        left[j] = samples[0];
-        right[j] = samples[1];
+            const __m128 o2 = _mm_mul_ps (scaled, _mm_set1_ps (1.7f));
+            const __m128 odd =
+                _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
+                            _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
+            const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
+            const __m128 out = _mm_add_ps (set (l[j], r[j], 0.0f, 0.0f), _mm_mul_ps (_mm_set1_ps (amount), added));
+
+            storeLeftRight (out, l[j], r[j]);
+        }
     }
 
     for (int k = 0; k < 3; ++k)
