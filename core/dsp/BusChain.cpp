@@ -329,14 +329,38 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
     StageLanes st;
     st.load (stage);
 
-    Biquad idleSections[2];
-    Biquads eq[4];
-    const auto section = [&] (int band)
+    // The EQ's eight sections in two vectors, bands 0 and 1 (left, right each) and bands 2 and 3, each band one
+    // sample behind the band before it: the two vectors' steps never wait on each other, and the output leaves
+    // three samples late. The first and last three steps run some lanes on no sample and keep those lanes' states.
+    Biquads lowBands, highBands;
+    const auto lowSection = [&] (int i) -> Biquad& { return eqSections[i]; };
+    const auto highSection = [&] (int i) -> Biquad& { return eqSections[4 + i]; };
+    lowBands.load (lowSection);
+    highBands.load (highSection);
+    __m128 lowOut = _mm_setzero_ps();  // band 0 of sample t, band 1 of sample t - 1
+    __m128 highOut = _mm_setzero_ps(); // band 2 of sample t - 2, band 3 of sample t - 3
+    const auto eqStep = [&] (int t, __m128 in)
     {
-        return [&, band] (int i) -> Biquad& { return i < 2 ? eqSections[band * 2 + i] : idleSections[i - 2]; };
+        const __m128 lowIn = _mm_movelh_ps (in, lowOut);
+        const __m128 highIn = _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (1, 0, 3, 2));
+        if (t >= 3 && t < n)
+        {
+            lowOut = lowBands.step (lowIn);
+            highOut = highBands.step (highIn);
+        }
+        else
+        {
+            const auto onSample = [&] (int band) { return t - band >= 0 && t - band < n ? -1 : 0; };
+            const auto mask = [] (int a, int b) { return _mm_castsi128_ps (_mm_setr_epi32 (a, a, b, b)); };
+            lowOut = lowBands.stepKeeping (lowIn, mask (onSample (0), onSample (1)));
+            highOut = highBands.stepKeeping (highIn, mask (onSample (2), onSample (3)));
+        }
+        if (t >= 3)
+        {
+            const __m128 out = _mm_movehl_ps (highOut, highOut);
+            storeLeftRight (out, left[t - 3], right[t - 3]);
+        }
     };
-    for (int band = 0; band < 4; ++band)
-        eq[band].load (section (band));
     const bool eqRuns = eqActive != 0;
 
     // The stage first over a batch, then the EQ: shorter chains from one sample to the next overlap better.
@@ -357,16 +381,17 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
             else
                 storeLeftRight (out, l[j], r[j]);
         }
-        if (! eqRuns)
-            continue;
-
-        for (int j = 0; j < m; ++j)
-            storeLeftRight (eq[3].step (eq[2].step (eq[1].step (eq[0].step (_mm_load_ps (amplified[j]))))), l[j], r[j]);
+        if (eqRuns)
+            for (int j = 0; j < m; ++j)
+                eqStep (start + j, _mm_load_ps (amplified[j]));
     }
+    if (eqRuns)
+        for (int t = n; t < n + 3; ++t)
+            eqStep (t, _mm_setzero_ps());
 
     st.store (stage, 2);
-    for (int band = 0; band < 4; ++band)
-        eq[band].store (section (band), 2);
+    lowBands.store (lowSection, 4);
+    highBands.store (highSection, 4);
 #else
     for (int j = 0; j < n; ++j)
     {

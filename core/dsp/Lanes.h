@@ -97,6 +97,17 @@ struct Biquads
         z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         return y;
     }
+
+    // A step that moves the states of the lanes set in keep only; the other lanes' outputs mean nothing.
+    __m128 stepKeeping (__m128 x, __m128 keep) noexcept
+    {
+        const __m128 oldZ1 = z1;
+        const __m128 oldZ2 = z2;
+        const __m128 y = step (x);
+        z1 = select (keep, z1, oldZ1);
+        z2 = select (keep, z2, oldZ2);
+        return y;
+    }
 };
 
 // One-pole low-passes side by side.
