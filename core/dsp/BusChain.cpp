@@ -513,17 +513,16 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
     // As in PUSH: the band recurrences per batch first, then the logarithms and the gains over the whole batch.
     WidthRecord& w = width;
 #if VELK_DSP_SSE2
-    // The four bands side by side; the crossover's low and high sections side by side.
+    // The four bands side by side. The crossover's four sections in one vector: the first low and high sections,
+    // then the second ones a sample behind them, so a step runs both stages at once; each batch starts with the
+    // second stage held and ends with a step of the second stage alone.
     using namespace lanes;
-    Biquad idleSections[2][2];
-    const auto crossover = [&] (int k)
-    {
-        return [&, k] (int i) -> Biquad&
-        { return i == 0 ? w.sideLow[k] : (i == 1 ? w.sideHigh[k] : idleSections[i - 2][k]); };
-    };
-    Biquads cross[2];
-    cross[0].load (crossover (0));
-    cross[1].load (crossover (1));
+    Biquad* const crossSections[4] = {&w.sideLow[0], &w.sideHigh[0], &w.sideLow[1], &w.sideHigh[1]};
+    const auto crossover = [&] (int i) -> Biquad& { return *crossSections[i]; };
+    Biquads cross;
+    cross.load (crossover);
+    const __m128 firstStage = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const __m128 secondStage = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
     __m128 fast = _mm_loadu_ps (w.bandFast);
     __m128 slow = _mm_loadu_ps (w.bandSlow);
     __m128 state = _mm_loadu_ps (w.bandState);
@@ -548,6 +547,9 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         alignas (16) float fastLevel[batchLength][4];
         alignas (16) float slowLevel[batchLength][4];
 
+#if VELK_DSP_SSE2
+        __m128 crossOut = _mm_setzero_ps();
+#endif
         for (int j = 0; j < m; ++j)
         {
             widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
@@ -556,12 +558,19 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             mid[j] = (r[j] + l[j]) * 0.5f;
             const float side = (l[j] - r[j]) * 0.5f;
 #if VELK_DSP_SSE2
-            storeLeftRight (cross[1].step (cross[0].step (set (side, side, 0.0f, 0.0f))), sideLow[j], sideHigh[j]);
+            const __m128 in = _mm_movelh_ps (_mm_set1_ps (side), crossOut);
+            crossOut = j == 0 ? cross.stepKeeping (in, firstStage) : cross.step (in);
+            if (j > 0)
+                storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[j - 1], sideHigh[j - 1]);
 #else
             sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
             sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
 #endif
         }
+#if VELK_DSP_SSE2
+        crossOut = cross.stepKeeping (_mm_movelh_ps (_mm_setzero_ps(), crossOut), secondStage);
+        storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[m - 1], sideHigh[m - 1]);
+#endif
 
         // The band split and the detectors in a loop of their own, on local copies of the split filters.
         OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
@@ -650,8 +659,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         }
     }
 #if VELK_DSP_SSE2
-    cross[0].store (crossover (0), 2);
-    cross[1].store (crossover (1), 2);
+    cross.store (crossover, 4);
     _mm_storeu_ps (w.bandFast, fast);
     _mm_storeu_ps (w.bandSlow, slow);
     _mm_storeu_ps (w.bandState, state);

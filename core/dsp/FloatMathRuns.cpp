@@ -170,14 +170,15 @@ VELK_AVX2_FUNCTION inline __m128 log10 (__m128 x) noexcept
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
     const __m256d k = _mm256_cvtepi32_pd (_mm_srai_epi32 (tmp, 23));
-    alignas (16) std::uint32_t t[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (t), tmp);
-    const LogRow& r0 = logTable[(t[0] >> 16) & 127u];
-    const LogRow& r1 = logTable[(t[1] >> 16) & 127u];
-    const LogRow& r2 = logTable[(t[2] >> 16) & 127u];
-    const LogRow& r3 = logTable[(t[3] >> 16) & 127u];
-    const __m256d invc = _mm256_set_pd (r3.invc, r2.invc, r1.invc, r0.invc);
-    const __m256d logc = _mm256_set_pd (r3.logc, r2.logc, r1.logc, r0.logc);
+    // Each row (invc, logc) is one 16-byte load; two unpacks and an insert sort them into invc and logc.
+    const __m128i rows = _mm_and_si128 (_mm_srli_epi32 (tmp, 16), _mm_set1_epi32 (127));
+    const auto row = [] (int index) { return _mm_loadu_pd (&logTable[index].invc); };
+    const __m128d r0 = row (_mm_cvtsi128_si32 (rows));
+    const __m128d r1 = row (_mm_extract_epi32 (rows, 1));
+    const __m128d r2 = row (_mm_extract_epi32 (rows, 2));
+    const __m128d r3 = row (_mm_extract_epi32 (rows, 3));
+    const __m256d invc = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (r0, r1)), _mm_unpacklo_pd (r2, r3), 1);
+    const __m256d logc = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpackhi_pd (r0, r1)), _mm_unpackhi_pd (r2, r3), 1);
     const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
     const __m256d m = _mm256_cvtps_pd (_mm_castsi128_ps (mantissa));
     const __m256d z = _mm256_sub_pd (_mm256_mul_pd (m, invc), splat (1.0));
