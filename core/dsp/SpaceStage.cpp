@@ -49,24 +49,22 @@ void SpaceStage::setVoicing (const SpaceVoicing& voicing) noexcept
 void SpaceStage::processStereo (float* left, float* right, int n, float& amount, float target, float step) noexcept
 {
 #if VELK_DSP_SSE2
-    // Lanes: low left, low right, band left, band right. The low path has three sections and the band path five,
-    // so the last two stages run idle sections in the low lanes, whose output is never read.
+    // Lanes: low left, low right, band left, band right through the first three sections of each path. The band
+    // path's last two sections share a vector of their own, the second a sample behind the first (left, right
+    // each), so one step runs both; each batch starts with the second held and ends with a step of it alone.
     using namespace lanes;
-    Biquad idleSections[2][2];
     OnePole idleFilters[2];
     const auto firstStage = [&] (int k)
     {
         return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; };
     };
-    const auto secondStage = [&] (int k)
-    {
-        return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; };
-    };
-    Biquads first[3], second[2];
+    const auto bandLowStages = [&] (int i) -> Biquad& { return bandLowSections[i % 2][i / 2]; };
+    Biquads first[3], bandLows;
     for (int k = 0; k < 3; ++k)
         first[k].load (firstStage (k));
-    for (int k = 0; k < 2; ++k)
-        second[k].load (secondStage (k));
+    bandLows.load (bandLowStages);
+    const __m128 firstBandLow = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const __m128 secondBandLow = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
     OnePoles dc;
     const auto dcFilter = [&] (int i) -> OnePole& { return i < 2 ? evenDcFilter[i] : idleFilters[i - 2]; };
     dc.load (dcFilter);
@@ -93,15 +91,21 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
 
         // SPACE off and not gliding: only the sections and the decaying DC state move.
         const bool idle = amount == target && amount <= 1e-6f;
+        __m128 bandOut = _mm_setzero_ps();
         for (int j = 0; j < m; ++j)
         {
             const __m128 x = set (l[j], r[j], l[j], r[j]);
             const __m128 v = first[2].step (first[1].step (first[0].step (x)));
-            const __m128 band = second[1].step (second[0].step (v));
-            _mm_store_ps (filtered[j], _mm_shuffle_ps (v, band, _MM_SHUFFLE (3, 2, 1, 0)));
+            _mm_store_ps (filtered[j], v);
+            const __m128 in = _mm_shuffle_ps (v, bandOut, _MM_SHUFFLE (1, 0, 3, 2));
+            bandOut = j == 0 ? bandLows.stepKeeping (in, firstBandLow) : bandLows.step (in);
+            if (j > 0)
+                _mm_storeh_pi (reinterpret_cast<__m64*> (filtered[j - 1] + 2), bandOut);
             if (idle)
                 dc.step (_mm_setzero_ps());
         }
+        bandOut = bandLows.stepKeeping (_mm_shuffle_ps (bandOut, bandOut, _MM_SHUFFLE (1, 0, 1, 0)), secondBandLow);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (filtered[m - 1] + 2), bandOut);
         if (idle)
             continue;
 
@@ -134,8 +138,7 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
 
     for (int k = 0; k < 3; ++k)
         first[k].store (firstStage (k), 4);
-    for (int k = 0; k < 2; ++k)
-        second[k].store (secondStage (k), 4);
+    bandLows.store (bandLowStages, 4);
     dc.store (dcFilter, 2);
 #else
     for (int j = 0; j < n; ++j)
