@@ -436,6 +436,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
         float level[batchLength];
+        float drivenAt[batchLength];
         float liftAt[batchLength];
         float directionAt[batchLength];
 
@@ -452,6 +453,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         for (int j = 0; j < m; ++j)
         {
             const float driven = 10.0f * level[j] + p.pushOffsetDb;
+            drivenAt[j] = driven;
             const float over = driven + 18.0f;
 
             float reduction;
@@ -471,9 +473,13 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
 
             p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attack : release);
             level[j] = p.pushReduction / 3.0f;
+        }
 
-            p.transientFast += (driven - p.transientFast) * p.transientFastCoef;
-            p.transientSlow += (driven - p.transientSlow) * p.transientSlowCoef;
+        // The transient lift and FLOOD's direction follow recurrences of their own, in a loop of their own.
+        for (int j = 0; j < m; ++j)
+        {
+            p.transientFast += (drivenAt[j] - p.transientFast) * p.transientFastCoef;
+            p.transientSlow += (drivenAt[j] - p.transientSlow) * p.transientSlowCoef;
             const float liftTarget =
                 p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
             p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
