@@ -362,6 +362,7 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
         }
     };
     const bool eqRuns = eqActive != 0;
+    float drive = ampDrive; // a local: the writes to the samples would make the compiler reload the member
 
     // The stage first over a batch, then the EQ: shorter chains from one sample to the next overlap better.
     for (int start = 0; start < n; start += batchLength)
@@ -373,9 +374,9 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
 
         for (int j = 0; j < m; ++j)
         {
-            ampDrive = slewToward (ampDrive, ampTarget, ampStep);
+            drive = slewToward (drive, ampTarget, ampStep);
             const __m128 x = set (l[j], r[j], 0.0f, 0.0f);
-            const __m128 out = _mm_add_ps (x, st.step (x, ampDrive));
+            const __m128 out = _mm_add_ps (x, st.step (x, drive));
             if (eqRuns)
                 _mm_store_ps (amplified[j], out);
             else
@@ -389,6 +390,7 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
         for (int t = n; t < n + 3; ++t)
             eqStep (t, _mm_setzero_ps());
 
+    ampDrive = drive;
     st.store (stage, 2);
     lowBands.store (lowSection, 4);
     highBands.store (highSection, 4);
@@ -692,19 +694,22 @@ void BusChain::outputPass (float* left, float* right, int n, float mixTarget, fl
     double sumRR = 0.0;
     double sumLR = 0.0;
 
+    // Locals, so that the writes to the samples do not make the compiler reload them every sample.
+    float mix = mixCurrent;
+    float gain = busoutGain;
+    const float* const preL = preLeft.data();
+    const float* const preR = preRight.data();
     for (int j = 0; j < n; ++j)
     {
-        mixCurrent = slewToward (mixCurrent, mixTarget, mixStep);
-        busoutGain = slewToward (busoutGain, busoutTarget, busoutStep);
+        mix = slewToward (mix, mixTarget, mixStep);
+        gain = slewToward (gain, busoutTarget, busoutStep);
 
-        const float preL = preLeft[static_cast<std::size_t> (j)];
-        const float outL = ((left[j] - preL) * mixCurrent + preL) * busoutGain;
+        const float outL = ((left[j] - preL[j]) * mix + preL[j]) * gain;
         left[j] = outL;
         float outR = outL;
         if (right != nullptr)
         {
-            const float preR = preRight[static_cast<std::size_t> (j)];
-            outR = ((right[j] - preR) * mixCurrent + preR) * busoutGain;
+            outR = ((right[j] - preR[j]) * mix + preR[j]) * gain;
             right[j] = outR;
         }
 
@@ -712,6 +717,9 @@ void BusChain::outputPass (float* left, float* right, int n, float mixTarget, fl
         sumRR += static_cast<double> (outR) * static_cast<double> (outR);
         sumLR += static_cast<double> (outL) * static_cast<double> (outR);
     }
+
+    mixCurrent = mix;
+    busoutGain = gain;
 
     const double d = std::sqrt (sumLL * sumRR);
     const double raw = d > 1e-12 ? sumLR / d : 1.0;

@@ -49,6 +49,7 @@ void SpaceStage::setVoicing (const SpaceVoicing& voicing) noexcept
 void SpaceStage::processStereo (float* left, float* right, int n, float& amount, float target, float step) noexcept
 {
 #if VELK_DSP_SSE2
+    float current = amount; // a local: the writes to the samples would make the compiler reload it
     // Lanes: low left, low right, band left, band right through the first three sections of each path. The band
     // path's last two sections share a vector of their own, the second a sample behind the first (left, right
     // each), so one step runs both; each batch starts with the second held and ends with a step of it alone.
@@ -90,7 +91,7 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
         alignas (16) float filtered[batchLength][4]; // low left, low right, band left, band right
 
         // SPACE off and not gliding: only the sections and the decaying DC state move.
-        const bool idle = amount == target && amount <= 1e-6f;
+        const bool idle = current == target && current <= 1e-6f;
         __m128 bandOut = _mm_setzero_ps();
         for (int j = 0; j < m; ++j)
         {
@@ -111,8 +112,8 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
 
         for (int j = 0; j < m; ++j)
         {
-            amount = slewToward (amount, target, step);
-            if (amount <= 1e-6f)
+            current = slewToward (current, target, step);
+            if (current <= 1e-6f)
             {
                 dc.step (_mm_setzero_ps());
                 continue;
@@ -130,7 +131,7 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
                 _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
                             _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
             const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
-            const __m128 out = _mm_add_ps (set (l[j], r[j], 0.0f, 0.0f), _mm_mul_ps (_mm_set1_ps (amount), added));
+            const __m128 out = _mm_add_ps (set (l[j], r[j], 0.0f, 0.0f), _mm_mul_ps (_mm_set1_ps (current), added));
 
             storeLeftRight (out, l[j], r[j]);
         }
@@ -139,6 +140,7 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     for (int k = 0; k < 3; ++k)
         first[k].store (firstStage (k), 4);
     bandLows.store (bandLowStages, 4);
+    amount = current;
     dc.store (dcFilter, 2);
 #else
     for (int j = 0; j < n; ++j)
