@@ -15,6 +15,37 @@ float clampTo (float value, float low, float high) noexcept
     return value > low ? (value < high ? value : high) : low;
 }
 
+// A 6 dB soft knee into a 1.5:1 slope; 0.3333333 is one float step below the nearest to 1/3.
+float staticReduction (float over) noexcept
+{
+    if (over >= 3.0f)
+        return over * 0.3333333f;
+    if (over > -3.0f)
+        return (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
+    return 0.0f;
+}
+
+// Each level (log10 of the detector power) becomes the static reduction it asks for, four at a time where SSE2 is
+// there: every sample's own operations, without the branches that busy material would keep mispredicting.
+void staticReductions (float* levels, int n, float thresholdDb) noexcept
+{
+    int j = 0;
+#if VELK_DSP_SSE2
+    const __m128 three = _mm_set1_ps (3.0f);
+    const __m128 third = _mm_set1_ps (0.3333333f);
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 over = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (10.0f), _mm_loadu_ps (levels + j)), _mm_set1_ps (thresholdDb));
+        const __m128 aboveKnee = _mm_add_ps (over, three);
+        const __m128 knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (aboveKnee, third), aboveKnee), _mm_set1_ps (12.0f));
+        const __m128 inKnee = _mm_and_ps (_mm_cmpgt_ps (over, _mm_set1_ps (-3.0f)), knee);
+        _mm_storeu_ps (levels + j, lanes::select (_mm_cmpge_ps (over, three), _mm_mul_ps (over, third), inKnee));
+    }
+#endif
+    for (; j < n; ++j)
+        levels[j] = staticReduction (10.0f * levels[j] - thresholdDb);
+}
+
 void slewToward (float& value, float target, float step) noexcept
 {
     if (value < target)
@@ -146,18 +177,7 @@ void ChannelChain::process (float* const* channelData, int offset, int length, i
             }
             log10Floats (level, n);
 
-            for (int j = 0; j < n; ++j)
-            {
-                const float over = 10.0f * level[j] - compThresholdDb;
-
-                // A 6 dB soft knee into a 1.5:1 slope; 0.3333333 is one float step below the nearest to 1/3.
-                float staticReduction = 0.0f;
-                if (over >= 3.0f)
-                    staticReduction = over * 0.3333333f;
-                else if (over > -3.0f)
-                    staticReduction = (over + 3.0f) * 0.3333333f * (over + 3.0f) / 12.0f;
-                level[j] = staticReduction;
-            }
+            staticReductions (level, n, compThresholdDb);
 
             for (int j = 0; j < n; ++j)
             {
