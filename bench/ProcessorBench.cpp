@@ -18,20 +18,20 @@ void setParam (VelkSummingAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-// A track's second of material and where its next block starts; each track of a desk has its own.
+// Where a track reads its next block from the second of material. The tracks of a desk start at different places
+// in one shared second, so the desk hears varied material without the cache misses of 65 separate seconds (a host
+// hands its plug-ins buffers it has just written).
 struct Track
 {
-    velk::bench::StereoMaterial source;
+    const velk::bench::StereoMaterial* source = nullptr;
     int position = 0;
-
-    explicit Track (std::uint32_t seed) : source (velk::bench::makeMixMaterial (seed)) {}
 
     void nextBlock (juce::AudioBuffer<float>& buffer)
     {
         const int n = buffer.getNumSamples();
-        buffer.copyFrom (0, 0, source.left.data() + position, n);
-        buffer.copyFrom (1, 0, source.right.data() + position, n);
-        position = (position + n) % (source.length() - n);
+        buffer.copyFrom (0, 0, source->left.data() + position, n);
+        buffer.copyFrom (1, 0, source->right.data() + position, n);
+        position = (position + n) % (source->length() - n);
     }
 };
 
@@ -47,7 +47,8 @@ void runInstance (benchmark::State& state, int mode, const Settings& settings)
         setParam (processor, id, value);
     processor.prepareToPlay (benchSampleRate, blockSize);
 
-    Track track (12345u);
+    const auto material = velk::bench::makeMixMaterial();
+    Track track {&material};
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -76,11 +77,12 @@ void BM_DeskOf64ChannelsAndABus (benchmark::State& state)
     constexpr int channels = 64;
     velk::group::Registry registry;
     std::vector<std::unique_ptr<VelkSummingAudioProcessor>> desk;
+    const auto material = velk::bench::makeMixMaterial();
     std::vector<Track> tracks;
     for (int i = 0; i <= channels; ++i)
     {
         desk.push_back (std::make_unique<VelkSummingAudioProcessor> (registry));
-        tracks.emplace_back (static_cast<std::uint32_t> (1000 + i));
+        tracks.push_back ({&material, (i * 7331) % (material.length() - blockSize)});
         auto& p = *desk.back();
         if (i == channels)
         {
