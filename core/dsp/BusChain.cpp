@@ -452,7 +452,32 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         }
         log10Floats (level, m);
 
-        for (int j = 0; j < m; ++j)
+        // What each sample asks for on its own (its static reduction and the attack that goes with it) first, four
+        // at a time where SSE2 is there and without the knee's branches; then the reduction's recurrences.
+        float reductionAt[batchLength];
+        float attackAt[batchLength];
+        int j = 0;
+#if VELK_DSP_SSE2
+        const __m128 three = _mm_set1_ps (3.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 attackSlow = _mm_set1_ps (p.attackSlowCoef);
+        const __m128 attackRange = _mm_set1_ps (p.attackFastCoef - p.attackSlowCoef);
+        for (; j + 4 <= m; j += 4)
+        {
+            const __m128 driven = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (10.0f), _mm_loadu_ps (level + j)), _mm_set1_ps (p.pushOffsetDb));
+            _mm_storeu_ps (drivenAt + j, driven);
+            const __m128 over = _mm_add_ps (driven, _mm_set1_ps (18.0f));
+            const __m128 aboveKnee = _mm_add_ps (over, three);
+            const __m128 knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (aboveKnee, half), aboveKnee), _mm_set1_ps (12.0f));
+            const __m128 reduction = _mm_andnot_ps (_mm_cmple_ps (over, _mm_set1_ps (-3.0f)),
+                                                    lanes::select (_mm_cmpge_ps (over, three), _mm_mul_ps (over, half), knee));
+            _mm_storeu_ps (reductionAt + j, reduction);
+            const __m128 f = lanes::select (_mm_cmple_ps (reduction, _mm_set1_ps (6.0f)),
+                                            _mm_mul_ps (reduction, _mm_set1_ps (0.16666667f)), _mm_set1_ps (1.0f));
+            _mm_storeu_ps (attackAt + j, _mm_add_ps (attackSlow, _mm_mul_ps (attackRange, f)));
+        }
+#endif
+        for (; j < m; ++j)
         {
             const float driven = 10.0f * level[j] + p.pushOffsetDb;
             drivenAt[j] = driven;
@@ -465,15 +490,20 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
                 reduction = over * 0.5f;
             else
                 reduction = (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f;
+            reductionAt[j] = reduction;
 
             const float f = reduction <= 6.0f ? reduction * 0.16666667f : 1.0f;
-            const float attack = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
+            attackAt[j] = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
+        }
 
+        for (j = 0; j < m; ++j)
+        {
             p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
             const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
             const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
 
-            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attack : release);
+            const float reduction = reductionAt[j];
+            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attackAt[j] : release);
             level[j] = p.pushReduction / 3.0f;
         }
 
