@@ -288,7 +288,8 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         const int len = std::min (n - offset, subBlock);
 
         for (int c = 0; c < ch; ++c)
-            velk::dsp::zeroNonFiniteAndCopy (channels[c] + offset, dryBuffer.getWritePointer (c), len);
+            velk::dsp::zeroBeyondAndCopy (channels[c] + offset, dryBuffer.getWritePointer (c), len,
+                                          std::numeric_limits<float>::infinity(), 0.0f);
 
         if (isBus)
             busChain.process (channels, offset, len, ch, busParams);

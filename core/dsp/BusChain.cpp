@@ -2,6 +2,7 @@
 
 #include "core/dsp/FilterDesign.h"
 #include "core/dsp/FloatMath.h"
+#include "core/dsp/FrameKernels.h"
 #include "core/dsp/Lanes.h"
 #include "core/dsp/PadeTanh.h"
 #include "core/dsp/Slew.h"
@@ -38,22 +39,6 @@ float chunkCoef (float coef512, int n) noexcept
 float clampTo (float x, float lo, float hi) noexcept
 {
     return x > lo ? (x < hi ? x : hi) : lo;
-}
-
-// Zeroes samples outside (-1e6, 1e6) and NaNs in place, copies the result and returns the larger of peak and its
-// largest magnitude.
-float sanitiseAndCopy (float* samples, float* copy, int n, float peak) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        float x = samples[j];
-        if (!(x > -1e6f && x < 1e6f))
-            x = 0.0f;
-        samples[j] = x;
-        copy[j] = x;
-        peak = std::max (peak, std::fabs (x));
-    }
-    return peak;
 }
 
 // Shelving sections of the cookbook with slope 1 (the (A + 1/A)(1/S - 1) term is kept, as 0, so the slope stays
@@ -288,9 +273,9 @@ float BusChain::processChunk (float* left, float* right, int n, const BusBlockPa
         push.directionTarget = params.flood ? 1.0f : -1.0f;
     }
 
-    float peak = sanitiseAndCopy (left, preLeft.data(), n, 0.0f);
+    float peak = zeroBeyondAndCopy (left, preLeft.data(), n, 1e6f, 0.0f);
     if (stereo)
-        peak = sanitiseAndCopy (right, preRight.data(), n, peak);
+        peak = zeroBeyondAndCopy (right, preRight.data(), n, 1e6f, peak);
 
     if (stereo)
         amplifierAndEqStereo (left, right, n, ampTarget);

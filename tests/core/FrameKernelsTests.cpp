@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace
 {
 using velk::dsp::crossfadeSteady;
-using velk::dsp::zeroNonFiniteAndCopy;
+using velk::dsp::zeroBeyondAndCopy;
 
 // Denormals, signed zeros, huge values, infinities and NaN among ordinary samples, so that every group of four
 // holds some of them at some point.
@@ -69,14 +70,27 @@ TEST (FrameKernels, MatchTheOneSampleFormsBitForBit)
             SCOPED_TRACE (::testing::Message() << "length " << n << (flushed ? " flushed" : ""));
             const auto input = awkwardSamples (n, static_cast<std::uint32_t> (n) + 5u);
 
-            auto samples = input;
-            std::vector<float> copy (input.size(), 99.0f);
-            zeroNonFiniteAndCopy (samples.data(), copy.data(), n);
-            auto expected = input;
-            for (auto& x : expected)
+            // The frame's guard (infinity as the limit) and the Bus chain's range guard.
+            for (const float limit : {std::numeric_limits<float>::infinity(), 1e6f})
+            {
+                SCOPED_TRACE (limit);
+                auto samples = input;
+                std::vector<float> guarded (input.size(), 99.0f);
+                const float peak = zeroBeyondAndCopy (samples.data(), guarded.data(), n, limit, 0.5f);
+                auto expected = input;
+                float expectedPeak = 0.5f;
+                for (auto& x : expected)
+                {
+                    x = x > -limit && x < limit ? x : 0.0f;
+                    expectedPeak = std::max (expectedPeak, std::fabs (x));
+                }
+                EXPECT_TRUE (sameBits (samples, expected));
+                EXPECT_TRUE (sameBits (guarded, expected));
+                EXPECT_EQ (peak, expectedPeak);
+            }
+            auto copy = input;
+            for (auto& x : copy)
                 x = std::isfinite (x) ? x : 0.0f;
-            EXPECT_TRUE (sameBits (samples, expected));
-            EXPECT_TRUE (sameBits (copy, expected));
 
             for (const float share : shares)
             {
