@@ -18,12 +18,36 @@ namespace
 {
 using namespace floatmath;
 
-using SingleForm = float (*) (float) noexcept;
+// The three functions, as tags that pick each path's form by overload.
+struct Log10
+{
+};
+struct Tanh
+{
+};
+struct Exp10
+{
+};
 
-void runSingly (float* values, int count, SingleForm single) noexcept
+float single (Log10, float x) noexcept
+{
+    return log10Float (x);
+}
+
+float single (Tanh, float x) noexcept
+{
+    return tanhFloat (x);
+}
+
+float single (Exp10, float x) noexcept
+{
+    return exp10Float (x);
+}
+
+template <typename Function> void runSingly (float* values, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        values[i] = single (values[i]);
+        values[i] = single (Function{}, values[i]);
 }
 
 #if VELK_DSP_SSE2
@@ -36,6 +60,17 @@ inline __m128 ordered (__m128 x) noexcept
 inline __m128 positiveNormal (__m128 x) noexcept
 {
     return _mm_and_ps (_mm_cmpge_ps (x, _mm_set1_ps (1.17549435e-38f)), _mm_cmple_ps (x, _mm_set1_ps (3.40282347e+38f)));
+}
+
+// The lanes each function's vector forms take: the logarithm's fast path, everything but NaN for the others.
+inline __m128 acceptable (Log10, __m128 x) noexcept
+{
+    return positiveNormal (x);
+}
+
+template <typename Function> __m128 acceptable (Function, __m128 x) noexcept
+{
+    return ordered (x);
 }
 
 // Two values per double vector: each lane runs the single-value form's double operations in its order, so it
@@ -74,7 +109,7 @@ inline __m128d expSplit (__m128d y, __m128d& scale) noexcept
 }
 
 // log10Float of lanes 0 and 1 of x, both positive, finite and normal; the results in lanes 0 and 1.
-inline __m128 log10 (__m128 x) noexcept
+inline __m128 apply (Log10, __m128 x) noexcept
 {
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
@@ -96,7 +131,7 @@ inline __m128 log10 (__m128 x) noexcept
     return _mm_cvtpd_ps (_mm_mul_pd (logx, splat (log10OfE)));
 }
 
-inline __m128 tanh (__m128 x) noexcept
+inline __m128 apply (Tanh, __m128 x) noexcept
 {
     __m128d a = _mm_andnot_pd (splat (-0.0), _mm_cvtps_pd (x));
     a = select (_mm_cmplt_pd (splat (20.0), a), splat (20.0), a);
@@ -108,7 +143,7 @@ inline __m128 tanh (__m128 x) noexcept
     return _mm_or_ps (_mm_andnot_ps (sign, t), _mm_and_ps (sign, x));
 }
 
-inline __m128 exp10 (__m128 x) noexcept
+inline __m128 apply (Exp10, __m128 x) noexcept
 {
     __m128d y = _mm_cvtps_pd (x);
     y = select (_mm_cmplt_pd (y, splat (-46.0)), splat (-46.0), select (_mm_cmpgt_pd (y, splat (39.0)), splat (39.0), y));
@@ -118,19 +153,19 @@ inline __m128 exp10 (__m128 x) noexcept
 }
 
 // Four values at a time as two pairs; a group holding a value the lanes must not take (a clear bit in
-// Form::acceptable) goes through the single-value form. The rest one by one.
-template <typename Form> void run (float* values, int count) noexcept
+// acceptable) goes through the single-value form. The rest one by one.
+template <typename Function> void run (float* values, int count) noexcept
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const __m128 x = _mm_loadu_ps (values + i);
-        if (_mm_movemask_ps (Form::acceptable (x)) != 15)
-            runSingly (values + i, 4, Form::single);
+        if (_mm_movemask_ps (acceptable (Function{}, x)) != 15)
+            runSingly<Function> (values + i, 4);
         else
-            _mm_storeu_ps (values + i, _mm_movelh_ps (Form::pair (x), Form::pair (_mm_movehl_ps (x, x))));
+            _mm_storeu_ps (values + i, _mm_movelh_ps (apply (Function{}, x), apply (Function{}, _mm_movehl_ps (x, x))));
     }
-    runSingly (values + i, count - i, Form::single);
+    runSingly<Function> (values + i, count - i);
 }
 } // namespace pairs
 #endif
@@ -165,7 +200,7 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
     return _mm256_add_pd (_mm256_add_pd (r, inner), outer);
 }
 
-VELK_AVX2_FUNCTION inline __m128 log10 (__m128 x) noexcept
+VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
 {
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
@@ -193,7 +228,7 @@ VELK_AVX2_FUNCTION inline __m128 log10 (__m128 x) noexcept
     return _mm256_cvtpd_ps (_mm256_mul_pd (logx, splat (log10OfE)));
 }
 
-VELK_AVX2_FUNCTION inline __m128 tanh (__m128 x) noexcept
+VELK_AVX2_FUNCTION inline __m128 apply (Tanh, __m128 x) noexcept
 {
     __m256d a = _mm256_andnot_pd (splat (-0.0), _mm256_cvtps_pd (x));
     a = _mm256_blendv_pd (a, splat (20.0), _mm256_cmp_pd (splat (20.0), a, _CMP_LT_OQ));
@@ -205,7 +240,7 @@ VELK_AVX2_FUNCTION inline __m128 tanh (__m128 x) noexcept
     return _mm_or_ps (_mm_andnot_ps (sign, t), _mm_and_ps (sign, x));
 }
 
-VELK_AVX2_FUNCTION inline __m128 exp10 (__m128 x) noexcept
+VELK_AVX2_FUNCTION inline __m128 apply (Exp10, __m128 x) noexcept
 {
     __m256d y = _mm256_cvtps_pd (x);
     y = _mm256_blendv_pd (y, splat (39.0), _mm256_cmp_pd (y, splat (39.0), _CMP_GT_OQ));
@@ -215,18 +250,20 @@ VELK_AVX2_FUNCTION inline __m128 exp10 (__m128 x) noexcept
     return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (scale, q), scale));
 }
 
-template <typename Form> VELK_AVX2_FUNCTION void run (float* values, int count) noexcept
+// As pairs::run, four values at once. The loop is written out again: compiled for AVX2 it inlines the four-value
+// form, which a loop shared with the SSE2 path could not be relied on to do.
+template <typename Function> VELK_AVX2_FUNCTION void run (float* values, int count) noexcept
 {
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const __m128 x = _mm_loadu_ps (values + i);
-        if (_mm_movemask_ps (Form::acceptable (x)) != 15)
-            runSingly (values + i, 4, Form::single);
+        if (_mm_movemask_ps (acceptable (Function{}, x)) != 15)
+            runSingly<Function> (values + i, 4);
         else
-            _mm_storeu_ps (values + i, Form::quad (x));
+            _mm_storeu_ps (values + i, apply (Function{}, x));
     }
-    runSingly (values + i, count - i, Form::single);
+    runSingly<Function> (values + i, count - i);
 }
 } // namespace quads
 
@@ -255,59 +292,22 @@ RunPath usable (RunPath path) noexcept
     return path;
 }
 
-// Each function's forms, for the paths to pick from.
-struct Log10Form
-{
-    static float single (float x) noexcept { return log10Float (x); }
-#if VELK_DSP_SSE2
-    static __m128 acceptable (__m128 x) noexcept { return positiveNormal (x); }
-    static __m128 pair (__m128 x) noexcept { return pairs::log10 (x); }
-#endif
-#if VELK_DSP_AVX2
-    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::log10 (x); }
-#endif
-};
-
-struct TanhForm
-{
-    static float single (float x) noexcept { return tanhFloat (x); }
-#if VELK_DSP_SSE2
-    static __m128 acceptable (__m128 x) noexcept { return ordered (x); }
-    static __m128 pair (__m128 x) noexcept { return pairs::tanh (x); }
-#endif
-#if VELK_DSP_AVX2
-    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::tanh (x); }
-#endif
-};
-
-struct Exp10Form
-{
-    static float single (float x) noexcept { return exp10Float (x); }
-#if VELK_DSP_SSE2
-    static __m128 acceptable (__m128 x) noexcept { return ordered (x); }
-    static __m128 pair (__m128 x) noexcept { return pairs::exp10 (x); }
-#endif
-#if VELK_DSP_AVX2
-    VELK_AVX2_FUNCTION static __m128 quad (__m128 x) noexcept { return quads::exp10 (x); }
-#endif
-};
-
-template <typename Form> void runThrough (RunPath path, float* values, int count) noexcept
+template <typename Function> void runThrough (RunPath path, float* values, int count) noexcept
 {
     switch (usable (path))
     {
 #if VELK_DSP_AVX2
         case RunPath::avx2:
-            quads::run<Form> (values, count);
+            quads::run<Function> (values, count);
             return;
 #endif
 #if VELK_DSP_SSE2
         case RunPath::sse2:
-            pairs::run<Form> (values, count);
+            pairs::run<Function> (values, count);
             return;
 #endif
         default:
-            runSingly (values, count, Form::single);
+            runSingly<Function> (values, count);
     }
 }
 } // namespace
@@ -319,31 +319,31 @@ RunPath widestRunPath() noexcept
 
 void log10Floats (float* values, int count, RunPath path) noexcept
 {
-    runThrough<Log10Form> (path, values, count);
+    runThrough<Log10> (path, values, count);
 }
 
 void tanhFloats (float* values, int count, RunPath path) noexcept
 {
-    runThrough<TanhForm> (path, values, count);
+    runThrough<Tanh> (path, values, count);
 }
 
 void exp10Floats (float* values, int count, RunPath path) noexcept
 {
-    runThrough<Exp10Form> (path, values, count);
+    runThrough<Exp10> (path, values, count);
 }
 
 void log10Floats (float* values, int count) noexcept
 {
-    runThrough<Log10Form> (RunPath::avx2, values, count);
+    runThrough<Log10> (RunPath::avx2, values, count);
 }
 
 void tanhFloats (float* values, int count) noexcept
 {
-    runThrough<TanhForm> (RunPath::avx2, values, count);
+    runThrough<Tanh> (RunPath::avx2, values, count);
 }
 
 void exp10Floats (float* values, int count) noexcept
 {
-    runThrough<Exp10Form> (RunPath::avx2, values, count);
+    runThrough<Exp10> (RunPath::avx2, values, count);
 }
 } // namespace velk::dsp
