@@ -11,8 +11,8 @@ namespace
 {
 constexpr int blockSize = 512;
 
-// One Bus on a stereo mix-like signal, one host block per iteration; the goal is at least 100 times real time with
-// every module active.
+// One Bus chain on a stereo mix-like signal, one host block per iteration. The goals are set on whole instances
+// (ProcessorBench); this shows the chain's share of them.
 void runBus (benchmark::State& state, const velk::dsp::BusBlockParams& params)
 {
     using namespace velk::bench;

@@ -1,5 +1,5 @@
-// Channel chain cost, stereo at 48 kHz in 512-sample blocks; the goal is at least 400 times real time for a Channel
-// with COMP active, on one core, in a Release build.
+// Channel chain cost, stereo at 48 kHz in 512-sample blocks. The goals are set on whole instances (ProcessorBench);
+// this shows the chain's share of them.
 #include "bench/BenchMaterial.h"
 #include "core/dsp/ChannelChain.h"
 #include "core/dsp/ScopedFlushDenormals.h"

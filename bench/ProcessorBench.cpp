@@ -1,5 +1,7 @@
 // Whole instances through processBlock, as a host runs them: the frame, the registry hand-over and the chains, fed
 // from a second of varied material. For the desk, "realtime" counts the seconds of the whole desk together.
+// Goals (Release, one core, medians): the desk at least 10 times real time, a Channel with COMP 100 at least 600,
+// a Bus with every module on at least 250, and both at their defaults no slower than they were (about 790 and 290).
 #include "bench/BenchMaterial.h"
 #include "core/PluginProcessor.h"
 
