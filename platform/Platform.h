@@ -44,8 +44,9 @@ enum class CreateOutcome
     - createNew: creates the file exclusively (never opens an existing one) for writing; others may read it.
     - write: writes up to size bytes, retrying interrupted and short writes; answers how many were written
       (0 on failure).
-    - close: makes what was written durable where the platform needs a separate step for that (POSIX fsync),
-      then closes; false when either fails. The handle is closed in every case.
+    - flush: makes what was written durable (POSIX fsync, Windows FlushFileBuffers); until it has succeeded, a
+      power cut after the rename can leave the new name pointing at missing data.
+    - close: closes the handle; false when the system reports a failure. The handle is closed in every case.
     - replace: renames from onto to in one step, replacing an existing to, and makes the rename durable.
     - moveNoReplace: the same, but fails when to exists; it never replaces anything.
     - remove: deletes a file.
@@ -54,6 +55,7 @@ struct FileOperations
 {
     std::function<CreateOutcome (const std::filesystem::path& path, FileHandle& handle)> createNew;
     std::function<std::size_t (FileHandle handle, const char* data, std::size_t size)> write;
+    std::function<bool (FileHandle handle)> flush;
     std::function<bool (FileHandle handle)> close;
     std::function<bool (const std::filesystem::path& from, const std::filesystem::path& to)> replace;
     std::function<bool (const std::filesystem::path& from, const std::filesystem::path& to)> moveNoReplace;

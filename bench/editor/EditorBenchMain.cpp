@@ -3,8 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <benchmark/benchmark.h>
 
+#include "tests/desk/Desk.h"
+
 int main (int argc, char** argv)
 {
+    // Editors read and write the settings file and may ask for updates: never the user's, never the network.
+    const velk::desk::PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     benchmark::Initialize (&argc, argv);
 

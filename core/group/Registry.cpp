@@ -377,6 +377,12 @@ bool Registry::isValid (const SlotHandle& h)
     return isValidLocked (h);
 }
 
+bool Registry::isValidAndIdle (const SlotHandle& h)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return isValidLocked (h) && calls[h.slot].busy == 0;
+}
+
 bool Registry::isGestureValid (const GestureHandle& g)
 {
     std::lock_guard<std::mutex> lock (mutex);

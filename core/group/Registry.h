@@ -186,6 +186,9 @@ public:
     // --- handles and remote calls (message thread, editors) ---
     SlotHandle getHandle (int slot);
     bool isValid (const SlotHandle& h);
+    /** Valid, and no call from another instance is being delivered to that slot right now (a Channel's own
+        trim knob gives way while a Bus's ride reaches it). */
+    bool isValidAndIdle (const SlotHandle& h);
     bool isGestureValid (const GestureHandle& g);
     GestureStart beginGesture (const SlotHandle& h);
     bool sendTrimDb (const GestureHandle& g, float dB);

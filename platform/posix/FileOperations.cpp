@@ -46,23 +46,21 @@ namespace
         return done;
     }
 
-    bool close (FileHandle handle)
+    bool flush (FileHandle handle)
     {
-        const int fd = static_cast<int> (handle);
-        bool synced = false;
         for (;;)
         {
-            if (::fsync (fd) == 0)
-            {
-                synced = true;
-                break;
-            }
+            if (::fsync (static_cast<int> (handle)) == 0)
+                return true;
             if (errno != EINTR)
-                break;
+                return false;
         }
+    }
+
+    bool close (FileHandle handle)
+    {
         // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-        const bool closed = ::close (fd) == 0 || errno == EINTR;
-        return synced && closed;
+        return ::close (static_cast<int> (handle)) == 0 || errno == EINTR;
     }
 
     // A rename is durable only once its folder's entry list is on disk.
@@ -115,7 +113,7 @@ namespace
 
 const FileOperations& nativeFileOperations()
 {
-    static const FileOperations operations { createNew, write, close, replace, moveNoReplace, remove, sleep };
+    static const FileOperations operations { createNew, write, flush, close, replace, moveNoReplace, remove, sleep };
     return operations;
 }
 } // namespace velk::platform

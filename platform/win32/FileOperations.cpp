@@ -48,6 +48,11 @@ namespace
         return done;
     }
 
+    bool flush (FileHandle handle)
+    {
+        return ::FlushFileBuffers (toHandle (handle)) != 0;
+    }
+
     bool close (FileHandle handle)
     {
         return ::CloseHandle (toHandle (handle)) != 0;
@@ -76,7 +81,7 @@ namespace
 
 const FileOperations& nativeFileOperations()
 {
-    static const FileOperations operations { createNew, write, close, replace, moveNoReplace, remove, sleep };
+    static const FileOperations operations { createNew, write, flush, close, replace, moveNoReplace, remove, sleep };
     return operations;
 }
 } // namespace velk::platform

@@ -147,6 +147,10 @@ bool writeAtomically (const std::string& path, const std::string& data, const pl
             offset += std::min (written, chunk);
         }
 
+        // The data must reach the disk before the rename does: otherwise a power cut can leave the target
+        // naming an empty or partial file, the very thing this replacement exists to prevent.
+        if (! operations.flush (tmp.handle))
+            return false;
         if (! tmp.closeHandle())
             return false;
 

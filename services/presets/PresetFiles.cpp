@@ -33,10 +33,15 @@ namespace
             text.pop_back();
     }
 
+    // Windows opens a device instead of a file for these names, whatever the extension, and it ignores blanks
+    // before the extension: "CON .txt" is the console as much as "con.txt" is.
     bool isReservedDeviceName (const std::string& stem)
     {
-        const auto base = asciiLowerCase (std::string_view (stem).substr (0, stem.find ('.')));
-        if (base == "con" || base == "prn" || base == "aux" || base == "nul")
+        auto base = asciiLowerCase (std::string_view (stem).substr (0, stem.find ('.')));
+        while (! base.empty() && base.back() == ' ')
+            base.pop_back();
+
+        if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$")
             return true;
         if (base.size() <= 3 || ! (base.starts_with ("com") || base.starts_with ("lpt")))
             return false;

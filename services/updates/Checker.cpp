@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "services/net/ActiveStreamGuard.h"
+#include "services/net/Redirect.h"
 #include "services/net/SafeLink.h"
 #include "services/net/Watchdog.h"
 
@@ -46,6 +47,21 @@ public:
 
 private:
     Checker& checker;
+};
+
+// What one request without redirects gave.
+struct Checker::Hop
+{
+    enum class Outcome
+    {
+        failed,
+        reply,   // status 200 with a non-empty body, read without a stop request
+        redirect // a redirect status; location is its Location header, possibly empty or relative
+    };
+
+    Outcome outcome = Outcome::failed;
+    juce::String text;
+    juce::String location;
 };
 
 std::shared_ptr<Checker> Checker::getShared()
@@ -270,49 +286,40 @@ bool Checker::performCheck()
     if (!web::isSafeLink (address))
         return false;
 
-    const auto url = juce::URL (address)
-                         .withParameter ("product", productCode)
-                         .withParameter ("platform", platformCode())
-                         .withParameter ("version", version);
-
-    auto stream = std::make_unique<juce::WebInputStream> (url, false);
-    stream->withExtraHeaders ("Accept: application/json")
-        .withConnectionTimeout (options.connectionTimeoutMs)
-        .withNumRedirectsToFollow (maxRedirects);
+    auto url = juce::URL (address)
+                   .withParameter ("product", productCode)
+                   .withParameter ("platform", platformCode())
+                   .withParameter ("version", version);
 
     juce::String text;
     bool replyCounts = false;
 
     {
-        // Declared in this order, so that the watchdog stops before the guard withdraws the stream, and the
-        // stream is withdrawn before it is destroyed.
-        const web::ActiveStreamGuard guard (streamLock, inFlight, *stream);
+        // One watchdog over every hop: redirects do not extend the time a check may take.
         web::Watchdog watchdog (options.watchdogMs, [this] { cancel(); });
 
-        ExitListener listener (*this);
-
-        if (!isStopRequested() && stream->connect (&listener) && stream->getStatusCode() == 200)
+        for (int redirects = 0;; ++redirects)
         {
-            juce::MemoryOutputStream body (256);
-            char chunk[readChunkBytes];
+            auto hop = requestOnce (url, watchdog);
 
-            while (!isStopRequested() && body.getDataSize() < static_cast<size_t> (readLimitBytes))
+            if (hop.outcome != Hop::Outcome::redirect)
             {
-                const auto got = stream->read (chunk, readChunkBytes);
-                if (got <= 0)
-                    break;
-
-                body.write (chunk, static_cast<size_t> (got));
+                replyCounts = hop.outcome == Hop::Outcome::reply;
+                text = std::move (hop.text);
+                break;
             }
 
-            text = body.toString();
-            replyCounts = !isStopRequested() && text.isNotEmpty();
+            // Every hop must be as safe as the first: a redirect to plain http would let anyone on the path
+            // answer, and so choose the download address the user is offered.
+            const auto next = web::resolveRedirect (url.toString (true), hop.location);
+            if (redirects >= maxRedirects || !web::isSafeLink (next))
+                break;
+
+            url = juce::URL::createWithoutParsing (next);
         }
 
         watchdog.stop();
     }
-
-    stream.reset();
 
     if (!replyCounts || isStopRequested())
         return false;
@@ -343,6 +350,62 @@ bool Checker::performCheck()
 
     sendChangeMessage();
     return true;
+}
+
+Checker::Hop Checker::requestOnce (const juce::URL& url, web::Watchdog& watchdog)
+{
+    Hop hop;
+
+    // No redirects inside JUCE: its backends would follow them to any host and scheme (curl even to plain
+    // http). The caller follows them itself, checking every address first.
+    auto stream = std::make_unique<juce::WebInputStream> (url, false);
+    stream->withExtraHeaders ("Accept: application/json")
+        .withConnectionTimeout (options.connectionTimeoutMs)
+        .withNumRedirectsToFollow (0);
+
+    {
+        // Declared in this order, so that the stream is withdrawn before it is destroyed.
+        const web::ActiveStreamGuard guard (streamLock, inFlight, *stream);
+        ExitListener listener (*this);
+
+        if (!isStopRequested() && stream->connect (&listener))
+        {
+            const auto status = stream->getStatusCode();
+
+            if (status == 200)
+            {
+                juce::MemoryOutputStream body (256);
+                char chunk[readChunkBytes];
+
+                while (!isStopRequested() && body.getDataSize() < static_cast<size_t> (readLimitBytes))
+                {
+                    const auto got = stream->read (chunk, readChunkBytes);
+                    if (got <= 0)
+                        break;
+
+                    body.write (chunk, static_cast<size_t> (got));
+                }
+
+                hop.text = body.toString();
+                if (!isStopRequested() && hop.text.isNotEmpty())
+                    hop.outcome = Hop::Outcome::reply;
+            }
+            else if (web::isRedirectStatus (status) && !isStopRequested())
+            {
+                // JUCE 7.0.5's curl backend loses a reply's first header line: a Location sent first is missing
+                // on Linux, and the check then fails like any other.
+                hop.location = stream->getResponseHeaders()["Location"];
+                hop.outcome = Hop::Outcome::redirect;
+            }
+        }
+
+        // The last hop: no cancelling once the answer is in, and none of a stream that is about to go.
+        if (hop.outcome != Hop::Outcome::redirect)
+            watchdog.stop();
+    }
+
+    stream.reset();
+    return hop;
 }
 
 void Checker::finishCheck (bool ok)

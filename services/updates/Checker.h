@@ -15,6 +15,11 @@
 #include <functional>
 #include <memory>
 
+namespace palven::web
+{
+class Watchdog;
+}
+
 namespace palven::updates
 {
 class Checker : public juce::ChangeBroadcaster
@@ -29,6 +34,7 @@ public:
         std::function<juce::int64()> steadyClockMs; // any origin, never goes back; default the steady clock
     };
 
+    /** Redirects followed per check; each hop must pass palven::web::isSafeLink. */
     static constexpr int maxRedirects = 2;
     static constexpr int readLimitBytes = 16384;
     static constexpr int readChunkBytes = 1024;
@@ -74,9 +80,11 @@ public:
 private:
     friend class palven::WorkerThread;
     class ExitListener;
+    struct Hop;
 
     void runCheck();
     bool performCheck();
+    Hop requestOnce (const juce::URL& url, web::Watchdog& watchdog);
     void finishCheck (bool ok);
     juce::int64 nowMs() const;
     juce::int64 wallClockNowMs() const;

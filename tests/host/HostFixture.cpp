@@ -64,3 +64,54 @@ void HostedPlugin::setByText (juce::AudioPluginInstance& instance, const juce::S
     ASSERT_NE (p, nullptr) << name;
     p->setValueNotifyingHost (p->getValueForText (text));
 }
+
+namespace hoststate
+{
+juce::MemoryBlock hostState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+juce::XmlElement* componentElement (juce::XmlElement& hostXml)
+{
+    return hostXml.getChildByName ("IComponent");
+}
+
+/** The plug-in's own state inside a host's saved blob, as a tree; invalid when it cannot be read. */
+juce::ValueTree pluginTree (const juce::MemoryBlock& hostBlob)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
+    if (host == nullptr || componentElement (*host) == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (componentElement (*host)->getAllSubText()))
+        return {};
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+/** The host's blob with the plug-in's own state replaced by `tree`. */
+juce::MemoryBlock withPluginTree (const juce::MemoryBlock& hostBlob, const juce::ValueTree& tree)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
+    juce::MemoryBlock own;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), own);
+
+    auto* component = componentElement (*host);
+    component->deleteAllTextElements();
+    component->addTextElement (own.toBase64Encoding());
+
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*host, out);
+    return out;
+}
+
+void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    instance.setStateInformation (block.getData(), (int) block.getSize());
+}
+} // namespace hoststate

@@ -29,3 +29,17 @@ private:
     static std::unique_ptr<juce::AudioPluginFormatManager> formats;
     static std::unique_ptr<juce::PluginDescription> found;
 };
+
+// JUCE's VST3 host saves an instance as XML holding the component's state in base64 ("IComponent"); the
+// component's state is the plug-in's own block followed by JUCE's private data.
+namespace hoststate
+{
+/** The host's saved blob of an instance. */
+juce::MemoryBlock hostState (juce::AudioPluginInstance& instance);
+juce::XmlElement* componentElement (juce::XmlElement& hostXml);
+/** The plug-in's own state inside a host's saved blob, as a tree; invalid when it cannot be read. */
+juce::ValueTree pluginTree (const juce::MemoryBlock& hostBlob);
+/** The host's blob with the plug-in's own state replaced by `tree`. */
+juce::MemoryBlock withPluginTree (const juce::MemoryBlock& hostBlob, const juce::ValueTree& tree);
+void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block);
+} // namespace hoststate

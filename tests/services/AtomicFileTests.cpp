@@ -60,6 +60,7 @@ protected:
         const auto& native = platform::nativeFileOperations();
         operations.createNew = [this, native] (const fs::path& path, platform::FileHandle& handle)
         {
+            calls.push_back ("createNew");
             created.push_back (path);
             if (forcedCreate && (createFailsFor == nullptr || nameContains (path, createFailsFor)))
                 return *forcedCreate;
@@ -67,16 +68,25 @@ protected:
         };
         operations.write = [this, native] (platform::FileHandle handle, const char* data, std::size_t size)
         {
+            calls.push_back ("write");
             writes.push_back (size);
             return failWrite ? 0 : native.write (handle, data, size);
         };
+        operations.flush = [this, native] (platform::FileHandle handle)
+        {
+            calls.push_back ("flush");
+            const bool flushed = native.flush (handle);
+            return flushed && ! failFlush;
+        };
         operations.close = [this, native] (platform::FileHandle handle)
         {
+            calls.push_back ("close");
             const bool closed = native.close (handle);
             return closed && ! failClose;
         };
         operations.replace = [this, native] (const fs::path& from, const fs::path& to)
         {
+            calls.push_back ("replace");
             const bool intoTarget = to == target && nameContains (from, ".tmp-");
             const bool asideFromTarget = from == target;
             if (intoTarget && replaceIntoTargetFailures > 0)
@@ -90,10 +100,15 @@ protected:
         };
         operations.moveNoReplace = [this, native] (const fs::path& from, const fs::path& to)
         {
+            calls.push_back ("moveNoReplace");
             movesBack.push_back (to);
             return ! failMoveBack && native.moveNoReplace (from, to);
         };
-        operations.remove = native.remove;
+        operations.remove = [this, native] (const fs::path& path)
+        {
+            calls.push_back ("remove");
+            return native.remove (path);
+        };
         operations.sleep = [this] (int milliseconds) { pauses.push_back (milliseconds); };
     }
 
@@ -105,6 +120,7 @@ protected:
 
     void forgetCalls()
     {
+        calls.clear();
         created.clear();
         movesBack.clear();
         writes.clear();
@@ -126,9 +142,10 @@ protected:
 
     std::optional<platform::CreateOutcome> forcedCreate;
     const char* createFailsFor = nullptr;   // only names holding this text, or all when null
-    bool failWrite = false, failClose = false, failMoveAside = false, failMoveBack = false;
+    bool failWrite = false, failFlush = false, failClose = false, failMoveAside = false, failMoveBack = false;
     int replaceIntoTargetFailures = 0;
 
+    std::vector<std::string> calls; // every operation, in order
     std::vector<fs::path> created, movesBack;
     std::vector<std::size_t> writes;
     std::vector<int> pauses;
@@ -188,30 +205,66 @@ TEST_F (AtomicFileTest, WritesInChunksOfOneMebibyte)
     EXPECT_EQ (readWholeFile (target), data);
 }
 
-TEST_F (AtomicFileTest, FailuresBeforeTheMoveLeaveTheTargetAndNoTemporaryFile)
+// A rename that reaches the disk before the data would leave an empty or partial file after a power cut.
+TEST_F (AtomicFileTest, FlushesTheDataBeforeClosingAndMovingIt)
 {
+    using Calls = std::vector<std::string>;
     struct Case
     {
         const char* what;
-        bool failWrite, failClose;
-        std::optional<platform::CreateOutcome> forcedCreate;
+        std::size_t size;
+        int refusals;
+        Calls calls;
     };
     const Case cases[] = {
-        { "write fails", true, false, {} },
-        { "close fails", false, true, {} },
-        { "no temporary file", false, false, platform::CreateOutcome::failed },
+        { "direct", 3, 0, { "createNew", "write", "flush", "close", "replace" } },
+        { "empty data", 0, 0, { "createNew", "flush", "close", "replace" } },
+        { "in chunks", 0x180000, 0, { "createNew", "write", "write", "flush", "close", "replace" } },
+        { "through the backup", 3, 6,
+          { "createNew", "write", "flush", "close", "replace", "replace", "replace", "replace", "replace", "replace",
+            "createNew", "close", "replace", "replace", "remove" } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         writeWholeFile (target, "old");
+        forgetCalls();
+        replaceIntoTargetFailures = c.refusals;
+        const std::string data (c.size, 'n');
+        ASSERT_TRUE (writeAtomically (targetUtf8, data, operations));
+        EXPECT_EQ (calls, c.calls);
+        EXPECT_EQ (readWholeFile (target), data);
+    }
+}
+
+TEST_F (AtomicFileTest, FailuresBeforeTheMoveLeaveTheTargetAndNoTemporaryFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool failWrite, failFlush, failClose;
+        std::optional<platform::CreateOutcome> forcedCreate;
+    };
+    const Case cases[] = {
+        { "write fails", true, false, false, {} },
+        { "flush fails", false, true, false, {} },
+        { "close fails", false, false, true, {} },
+        { "no temporary file", false, false, false, platform::CreateOutcome::failed },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeWholeFile (target, "old");
+        forgetCalls();
         failWrite = c.failWrite;
+        failFlush = c.failFlush;
         failClose = c.failClose;
         forcedCreate = c.forcedCreate;
         EXPECT_FALSE (writeAtomically (targetUtf8, "new", operations));
         EXPECT_EQ (readWholeFile (target), "old");
         EXPECT_EQ (filesInFolder(), std::vector<std::string> { "Mix.pvpreset" });
         EXPECT_TRUE (pauses.empty());
+        EXPECT_EQ (std::count (calls.begin(), calls.end(), "replace"), 0);
     }
 }
 

@@ -216,23 +216,51 @@ TEST (UpdateChecker, GoodReplyIsStoredAndBroadcastOnce)
     EXPECT_EQ (rig.server.getRequestCount(), 2);
 }
 
+/** A request head's line that starts with the given text (the request line for "GET "), or empty. */
+juce::String lineOf (const juce::String& head, const juce::String& start)
+{
+    juce::StringArray lines;
+    lines.addLines (head);
+    for (const auto& line : lines)
+        if (line.startsWithIgnoreCase (start))
+            return line;
+    return {};
+}
+
+/** The address and port a request was sent to, from its Host header. */
+juce::String hostOf (const juce::String& head)
+{
+    return lineOf (head, "Host:").fromFirstOccurrenceOf (":", false, false).trim();
+}
+
+/** Answers the first requests with redirects to the given locations, then gives the final reply. In a
+    location, "{host}" stands for the address and port the request was sent to and "{port}" for the port; an
+    empty location sends a redirect without a Location header. */
+LoopbackHttpServer::Script redirectsTo (std::vector<juce::String> locations, Reply finalReply, int status = 302)
+{
+    return [locations, finalReply, status] (int index, const juce::String& head) -> Reply
+    {
+        if (index >= (int) locations.size())
+            return finalReply;
+
+        const auto host = hostOf (head);
+        const auto location = locations[(size_t) index]
+                                  .replace ("{host}", host)
+                                  .replace ("{port}", host.fromLastOccurrenceOf (":", false, false));
+        auto reply = LoopbackHttpServer::redirect (location, status);
+        if (location.isEmpty())
+            reply.headers.clear();
+        return reply;
+    };
+}
+
 /** Redirects the first hops requests to the same server, then gives the final reply. */
 LoopbackHttpServer::Script redirectsThen (int hops, Reply finalReply)
 {
-    return [hops, finalReply] (int index, const juce::String& head) -> Reply
-    {
-        if (index >= hops)
-            return finalReply;
-
-        juce::StringArray lines;
-        lines.addLines (head);
-        juce::String host;
-        for (const auto& line : lines)
-            if (line.startsWithIgnoreCase ("Host:"))
-                host = line.fromFirstOccurrenceOf (":", false, false).trim();
-
-        return LoopbackHttpServer::redirect ("http://" + host + "/api/updates?hop=" + juce::String (index + 1));
-    };
+    std::vector<juce::String> locations;
+    for (int hop = 1; hop <= hops; ++hop)
+        locations.push_back ("http://{host}/api/updates?hop=" + juce::String (hop));
+    return redirectsTo (std::move (locations), std::move (finalReply));
 }
 
 struct ReplyCase
@@ -244,6 +272,7 @@ struct ReplyCase
 
 std::vector<ReplyCase> failingReplies()
 {
+    const auto newer = LoopbackHttpServer::json (R"({"latest":"2.0.0"})");
     return {
         {"404", always (LoopbackHttpServer::json (R"({"latest":"2.0.0"})", 404)), 1},
         {"500", always (LoopbackHttpServer::json (R"({"latest":"2.0.0"})", 500)), 1},
@@ -255,6 +284,16 @@ std::vector<ReplyCase> failingReplies()
         {"body over the read limit",
          always (LoopbackHttpServer::json (palven::test::paddedJson (R"("latest":"2.0.0")", 40000))), 1},
         {"three redirects", redirectsThen (3, LoopbackHttpServer::json (R"({"latest":"2.0.0"})")), 3},
+        // Redirects off HTTPS are refused before anything is sent to them: "localhost" is this very server,
+        // but not an address known to stay on this machine, so a followed hop would show up as a request.
+        {"redirect to plain http by host name", redirectsTo ({"http://localhost:{port}/api/updates?hop=1"}, newer), 1},
+        {"scheme-relative redirect to a host name", redirectsTo ({"//localhost:{port}/api/updates"}, newer), 1},
+        {"plain http after a safe hop",
+         redirectsTo ({"/api/updates?hop=1", "http://localhost:{port}/api/updates?hop=2"}, newer, 307), 2},
+        {"redirect with a user name", redirectsTo ({"http://user@{host}/api/updates"}, newer), 1},
+        {"redirect to a file", redirectsTo ({"file:///etc/passwd"}, newer), 1},
+        {"redirect to ftp", redirectsTo ({"ftp://{host}/updates"}, newer, 301), 1},
+        {"redirect without a location", redirectsTo ({""}, newer), 1},
     };
 }
 
@@ -270,6 +309,8 @@ TEST (UpdateChecker, FailedReplyKeepsTheOldAnswerAndBacksOff)
         ASSERT_TRUE (rig.runOneCheck());
 
         EXPECT_EQ (rig.server.getRequestCount(), c.requests);
+        for (const auto& request : rig.server.getRequests())
+            EXPECT_TRUE (hostOf (request).startsWith ("127.0.0.1:")) << request;
         EXPECT_EQ (rig.checker->getInfo().latest, before.latest);
         EXPECT_EQ (rig.checker->getInfo().checkedAt, before.checkedAt);
         EXPECT_EQ (rig.onDisk ("latest"), "1.3.0");
@@ -320,6 +361,50 @@ TEST (UpdateChecker, UsableRepliesAndTheirFallbacks)
         EXPECT_EQ (rig.onDisk ("latest"), c.latest);
         EXPECT_EQ (rig.onDisk ("page"), c.page);
         EXPECT_EQ (rig.onDisk ("download"), c.download);
+        EXPECT_EQ (rig.broadcasts(), 1);
+    }
+}
+
+// Every form of Location a server may send is resolved against the address just asked, and every hop is a
+// request of its own with the same header.
+TEST (UpdateChecker, SafeRedirectsAreFollowedHopByHop)
+{
+    const auto firstTarget = "/api/updates?product=Vlk1&platform=" + juce::String (palven::updates::platformCode())
+                           + "&version=1.3.15";
+    const struct
+    {
+        const char* name;
+        int status;
+        std::vector<juce::String> locations;
+        juce::StringArray targets; // the request targets the server sees, in order
+    } cases[] = {
+        {"absolute", 302, {"http://{host}/v2/updates?hop=1", "http://{host}/v3/updates?hop=2"},
+         {firstTarget, "/v2/updates?hop=1", "/v3/updates?hop=2"}},
+        {"path-absolute", 301, {"/v2/updates?hop=1", "/v3?hop=2"}, {firstTarget, "/v2/updates?hop=1", "/v3?hop=2"}},
+        {"relative paths with dot segments", 307, {"../v2/./next?hop=1", "again?hop=2"},
+         {firstTarget, "/v2/next?hop=1", "/v2/again?hop=2"}},
+        {"query only", 308, {"?hop=1", "?hop=2"}, {firstTarget, "/api/updates?hop=1", "/api/updates?hop=2"}},
+        {"scheme-relative, fragment dropped", 303, {"//{host}/v2?hop=1", "/v3?hop=2#part"},
+         {firstTarget, "/v2?hop=1", "/v3?hop=2"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CheckRig rig (redirectsTo (c.locations, LoopbackHttpServer::json (R"({"latest":"2.2.0"})"), c.status));
+
+        ASSERT_TRUE (rig.runOneCheck());
+
+        const auto requests = rig.server.getRequests();
+        ASSERT_EQ (requests.size(), c.targets.size());
+        for (int i = 0; i < requests.size(); ++i)
+        {
+            EXPECT_EQ (lineOf (requests[i], "GET "), "GET " + c.targets[i] + " HTTP/1.1");
+            EXPECT_EQ (lineOf (requests[i], "Accept:"), "Accept: application/json");
+        }
+        EXPECT_EQ (rig.checker->getFailureCount(), 0);
+        EXPECT_EQ (rig.checker->getInfo().latest, "2.2.0");
+        EXPECT_EQ (rig.onDisk ("latest"), "2.2.0");
         EXPECT_EQ (rig.broadcasts(), 1);
     }
 }

@@ -21,6 +21,9 @@ juce::String reasonFor (int status)
         case 200: return "OK";
         case 301: return "Moved Permanently";
         case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
         case 404: return "Not Found";
         case 500: return "Internal Server Error";
         default: return "Status";
@@ -100,11 +103,11 @@ LoopbackHttpServer::Reply LoopbackHttpServer::json (std::string body, int status
     return reply;
 }
 
-LoopbackHttpServer::Reply LoopbackHttpServer::redirect (const juce::String& location)
+LoopbackHttpServer::Reply LoopbackHttpServer::redirect (const juce::String& location, int status)
 {
     Reply reply;
-    reply.status = 302;
-    reply.reason = reasonFor (302);
+    reply.status = status;
+    reply.reason = reasonFor (status);
     reply.headers.add ("Location: " + location);
     return reply;
 }
@@ -165,7 +168,10 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
         return;
     }
 
-    std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " " + reply.reason.toStdString() + "\r\n";
+    // A server line first, as real servers send: JUCE 7.0.5's curl backend loses the first header line of a
+    // reply, so a script's own headers must not come first.
+    std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " " + reply.reason.toStdString()
+                         + "\r\nServer: velk-loopback-test\r\n";
     for (const auto& line : reply.headers)
         response += line.toStdString() + "\r\n";
     response += "Content-Length: " + std::to_string (reply.body.size()) + "\r\nConnection: close\r\n\r\n";

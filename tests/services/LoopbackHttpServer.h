@@ -55,7 +55,7 @@ public:
     void stop();
 
     static Reply json (std::string body, int status = 200);
-    static Reply redirect (const juce::String& location);
+    static Reply redirect (const juce::String& location, int status = 302);
 
 private:
     void run();

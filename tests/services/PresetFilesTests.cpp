@@ -16,9 +16,10 @@ namespace
     bool isReservedDeviceBase (std::string stem)
     {
         auto base = stem.substr (0, stem.find ('.'));
+        base.erase (base.find_last_not_of (' ') + 1);
         for (auto& c : base)
             c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
-        if (base == "con" || base == "prn" || base == "aux" || base == "nul")
+        if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$")
             return true;
         if (! base.starts_with ("com") && ! base.starts_with ("lpt"))
             return false;
@@ -117,6 +118,19 @@ TEST (PresetFileNames, Stems)
         { "COM10", "COM10" },
         { "CONSOLE", "CONSOLE" },
         { "COMa", "COMa" },
+        { "CON .txt", "_CON .txt" },
+        { "con  . x", "_con  . x" },
+        { "Com1 .x.y", "_Com1 .x.y" },
+        { "LPT\xc2\xb3 .txt", "_LPT\xc2\xb3 .txt" },
+        { "PRN .", "_PRN" },
+        { "CONIN$", "_CONIN$" },
+        { "conout$", "_conout$" },
+        { "CoNoUt$ .log", "_CoNoUt$ .log" },
+        { "CONIN$.txt", "_CONIN$.txt" },
+        { "CONIN", "CONIN" },
+        { "CONOUT$X", "CONOUT$X" },
+        { "CON$", "CON$" },
+        { "CON x.txt", "CON x.txt" },
         { std::string (96, 'x'), std::string (96, 'x') },
         { std::string (97, 'x'), std::string (87, 'x') + hashSuffixOf (std::string (97, 'x')) },
         { std::string (86, 'x') + "é" + std::string (20, 'y'), std::string (86, 'x') + hashSuffixOf (std::string (86, 'x') + "é" + std::string (20, 'y')) },
@@ -146,8 +160,9 @@ TEST (PresetFileNames, HostileNamesStayInsideTheFolder)
 {
     std::mt19937 random (20240611);
     std::uniform_int_distribution<int> length (0, 130);
-    const char pieces[][5] = { ".", "..", "/", "\\", " ", ":", "\x01", "\xc3", "\xa9", "\xe2\x80\xae", "CON", "com",
-                               "1", "\xc2\xb2", "a", "\xf0\x9f\x8e\x9a", "\x7f", "\xff", "\xed\xa0\x80" };
+    const char pieces[][8] = { ".", "..", "/", "\\", " ", ":", "\x01", "\xc3", "\xa9", "\xe2\x80\xae", "CON", "com",
+                               "1", "\xc2\xb2", "a", "\xf0\x9f\x8e\x9a", "\x7f", "\xff", "\xed\xa0\x80", "CON ",
+                               "conin$", "CONOUT$" };
     std::uniform_int_distribution<std::size_t> piece (0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> byte (0, 255);
     for (int round = 0; round < 2000; ++round)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -31,40 +33,6 @@ public:
 
 private:
     juce::File folder;
-};
-
-/** Sets (or, with nullopt, removes) an environment variable for its lifetime; child processes inherit it. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, const std::optional<std::string>& value) : name (variableName)
-    {
-        if (const char* old = std::getenv (name.c_str()))
-            previous = std::string (old);
-
-        assign (value);
-    }
-
-    ~ScopedEnvironment() { assign (previous); }
-
-    ScopedEnvironment (const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
-
-private:
-    void assign (const std::optional<std::string>& value)
-    {
-#if JUCE_WINDOWS
-        ::_putenv_s (name.c_str(), value.has_value() ? value->c_str() : "");
-#else
-        if (value.has_value())
-            ::setenv (name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
-#endif
-    }
-
-    std::string name;
-    std::optional<std::string> previous;
 };
 
 inline juce::Colour pixelAt (const juce::Image& image, int x, int y)

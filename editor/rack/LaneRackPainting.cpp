@@ -1,0 +1,474 @@
+#include "editor/rack/LaneRack.h"
+
+#include "editor/rack/LaneRackGeometry.h"
+#include "editor/theme/ViewDrawing.h"
+#include "uikit/glass/GlassDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rackgeom = velk::rackgeom;
+
+namespace
+{
+const juce::Colour busAccent { 0xffffa033 };
+const juce::Colour channelAccent { 0xffff6a3a };
+const juce::Colour rackFill { 0xff0b0d11 };
+const juce::Colour rackOutline { 0xff1a1e25 };
+const juce::Colour laneFill { 0xff0e1116 };
+const juce::Colour hairline { 0xff272c35 };
+const juce::Colour dimText { 0xff4e555f };
+const juce::Colour brightText { 0xfff2f5f8 };
+const juce::Colour laneText { 0xffc4cad3 };
+
+const char* const emptyGroupText = "NO OTHER VELK INSTANCES VISIBLE IN THIS GROUP\n"
+                                   "INSERT VELK ON YOUR TRACKS, OR YOUR HOST MAY BE ISOLATING PLUGINS";
+
+juce::Font rackFont (float height, bool bold, float kerning)
+{
+    return loom7::glass::makeFont (height, bold).withExtraKerningFactor (kerning);
+}
+
+/** Signed hue difference from a to b, the short way round. */
+float hueDelta (float a, float b) noexcept
+{
+    float d = b - a;
+    if (d > 0.5f)
+        d -= 1.0f;
+    else if (d < -0.5f)
+        d += 1.0f;
+    return d;
+}
+
+float wrapHue (float h) noexcept
+{
+    h -= std::floor (h);
+    return h >= 1.0f ? 0.0f : h;
+}
+
+struct Anchor
+{
+    float w, value;
+};
+
+/** Piecewise linear through anchors sorted by w; flat beyond the ends. */
+template <size_t N>
+float throughAnchors (const Anchor (&anchors)[N], float w) noexcept
+{
+    if (w <= anchors[0].w)
+        return anchors[0].value;
+
+    for (size_t i = 1; i < N; ++i)
+    {
+        if (w <= anchors[i].w)
+        {
+            const auto& a = anchors[i - 1];
+            const auto& b = anchors[i];
+            return a.value + (w - a.w) / (b.w - a.w) * (b.value - a.value);
+        }
+    }
+
+    return anchors[N - 1].value;
+}
+} // namespace
+
+//============================================================================== colours and alphas
+juce::Colour LaneRack::laneMeterColour (const Lane& lane, bool bright)
+{
+    const juce::Colour base (bright ? 0xff86d4f2 : 0xff23384f);
+    const float w = std::clamp ((bright ? 1.0f : 0.88f) * lane.warmth, 0.0f, 1.0f);
+
+    const float h0 = base.getHue(), s0 = base.getSaturation(), b0 = base.getBrightness();
+    const float ha = busAccent.getHue(), sa = busAccent.getSaturation(), ba = busAccent.getBrightness();
+    const float hc = channelAccent.getHue(), sc = channelAccent.getSaturation(), bc = channelAccent.getBrightness();
+
+    float hue;
+    if (w <= 0.42f)
+        hue = h0 + std::max (w / 0.42f - 0.48f, 0.0f) / 0.52f * hueDelta (h0, ha);
+    else
+        hue = ha + (w - 0.42f) / 0.58f * hueDelta (ha, hc);
+
+    const Anchor saturations[] = { { 0.0f, s0 }, { 0.22f, 0.32f }, { 0.30f, 0.08f }, { 0.42f, 0.10f },
+                                   { 0.52f, 0.52f }, { 0.62f, 0.74f }, { 0.80f, sa }, { 1.0f, sc } };
+    const float m1 = b0 + 0.55f * (0.43f - b0);
+    const float m2 = m1 + 0.55f * (ba - m1);
+    const Anchor brightnesses[] = { { 0.0f, b0 }, { 0.28f, m1 }, { 0.52f, m2 }, { 0.80f, ba }, { 1.0f, bc } };
+
+    float saturation = throughAnchors (saturations, w);
+    float brightness = throughAnchors (brightnesses, w);
+
+    if (lane.muted)
+    {
+        saturation = std::min (saturation * 0.15f, 1.0f);
+        brightness = std::min (brightness * 0.55f, 1.0f);
+    }
+
+    return juce::Colour::fromHSV (wrapHue (hue), saturation, brightness, base.getFloatAlpha());
+}
+
+float LaneRack::laneAlpha (const Lane& lane) const noexcept
+{
+    float a = (1.0f - 0.62f * lane.inactiveFade) * (0.35f + 0.65f * lane.appear);
+
+    if (soloAmount > 0.0f && ! lane.soloed)
+        a *= 1.0f - 0.62f * soloAmount;
+
+    return a * revealFade * revealAlpha;
+}
+
+juce::Colour LaneRack::atPaletteAlpha (juce::Colour c) const noexcept
+{
+    const int alpha = std::min ((int) std::lround (c.getAlpha() * revealAlpha), 255);
+    return c.withAlpha ((juce::uint8) alpha);
+}
+
+//============================================================================== backdrop
+void LaneRack::rebuildBackdrop()
+{
+    if (getWidth() < 1 || getHeight() < 1)
+    {
+        backdrop = {};
+        return;
+    }
+
+    backdrop = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * pixelScale),
+                            juce::roundToInt ((float) getHeight() * pixelScale), true);
+    juce::Graphics g (backdrop);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+
+    const auto area = getLocalBounds().toFloat();
+    // wash, keyLight, floorGlow, floorHueShift, floorBand, cornerShade, grain, lightX, lightY, coreLight
+    const velk::RoomLighting lighting { 0.03f, 0.07f, 0.0f, 0.06f, 0.09f, 0.0f, 0.0f, 0.5f, 0.3f, 0.055f };
+    velk::paintRoom (g, area, mode == modeTracks ? busAccent : channelAccent, lighting, 1.0f);
+
+    paintMeterScale (g);
+
+    velk::paintCornerShade (g, area, 0.12f);
+    velk::paintGrain (g, area, 0.008f);
+}
+
+void LaneRack::paintMeterScale (juce::Graphics& g) const
+{
+    static constexpr float marks[] = { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f };
+    static const char* const labels[] = { "0", "-6", "-12", "-24", "-48" };
+
+    const float iw = innerWidth(), ih = innerHeight();
+    const auto accent = mode == modeTracks ? busAccent : channelAccent;
+    g.setFont (loom7::glass::makeFont (9.0f, false));
+
+    for (size_t k = 0; k < std::size (marks); ++k)
+    {
+        const float dB = marks[k];
+        const float position = (dB + 60.0f) / 60.0f;
+        g.setColour (dB == 0.0f ? accent.withAlpha ((juce::uint8) 0x33) : hairline.withAlpha ((juce::uint8) 0x8c));
+
+        if (mode == modeTracks)
+        {
+            const float x = position * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
+            g.drawLine (x, 12.0f, x, ih - 2.0f, 1.0f);
+            g.setColour (dimText);
+            g.drawText (labels[k], juce::Rectangle<float> (x - 16.0f, ih - 1.0f, 32.0f, 10.0f),
+                        juce::Justification::centred, true);
+        }
+        else
+        {
+            const float y = (ih - 2.0f) - position * (ih - 24.0f);
+            g.drawLine (12.0f, y, iw - 16.0f, y, 1.0f);
+            g.setColour (dimText);
+            g.drawText (labels[k], juce::Rectangle<float> (iw - 14.0f, y - 5.0f, 22.0f, 10.0f),
+                        juce::Justification::centredRight, true);
+        }
+    }
+}
+
+//============================================================================== paint
+void LaneRack::paint (juce::Graphics& g)
+{
+    const float scale = std::clamp (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f, 4.0f);
+    if (! juce::approximatelyEqual (scale, pixelScale))
+    {
+        pixelScale = scale;
+        rebuildBackdrop();
+    }
+
+    const float width = (float) getWidth(), height = (float) getHeight();
+    g.setColour (atPaletteAlpha (rackFill));
+    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 10.0f);
+    g.setColour (atPaletteAlpha (rackOutline));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 10.0f, 1.0f);
+
+    const float backdropOpacity = (1.0f - 0.5f * soloAmount) * revealFade * revealAlpha;
+    if (backdrop.isValid() && backdropOpacity > 0.0f)
+    {
+        g.setOpacity (backdropOpacity);
+        g.drawImage (backdrop, { 0.0f, 0.0f, width, height });
+        g.setOpacity (1.0f);
+    }
+
+    if (lanes.empty())
+    {
+        g.setColour (atPaletteAlpha (dimText));
+        g.setFont (rackFont (10.0f, true, 0.14f));
+        g.drawFittedText (emptyGroupText, 24, 24, std::max (getWidth() - 48, 0), std::max (getHeight() - 48, 0),
+                          juce::Justification::centred, 3);
+        return;
+    }
+
+    const float inset = (float) rackgeom::inset;
+    const float extent = innerExtent();
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()),
+                            juce::roundToInt (innerHeight()));
+
+        for (int i = 0; i < (int) lanes.size(); ++i)
+        {
+            const auto body = laneBounds (i);
+            const float nearEdge = mode == modeTracks ? body.getY() : body.getX();
+            const float farEdge = mode == modeTracks ? body.getBottom() : body.getRight();
+
+            if (farEdge < inset || nearEdge > extent + inset)
+                continue;
+
+            if (mode == modeTracks)
+                paintTrackRow (g, lanes[(size_t) i], body);
+            else
+                paintGroupColumn (g, lanes[(size_t) i], body);
+        }
+
+        paintScrollBar (g);
+    }
+
+    paintSoloBanner (g);
+}
+
+void LaneRack::paintScrollBar (juce::Graphics& g) const
+{
+    const float e = innerExtent();
+    const float c = contentLength();
+    if (! (e < c))
+        return;
+
+    const float ratio = e / c;
+    const float position = scrollPos / c;
+    const float iw = innerWidth(), ih = innerHeight();
+    juce::Rectangle<float> track, thumb;
+
+    if (mode == modeTracks)
+    {
+        const float t = std::min (iw, 3.0f);
+        track = { iw + 10.0f - t, 10.0f, t, ih };
+        thumb = { iw + 10.0f - t, position * ih + 10.0f, t, std::max (ratio * ih, 0.0f) };
+    }
+    else
+    {
+        const float t = std::min (ih, 3.0f);
+        track = { 10.0f, ih + 10.0f - t, iw, t };
+        thumb = { position * iw + 10.0f, ih + 10.0f - t, std::max (ratio * iw, 0.0f), t };
+    }
+
+    g.setColour (atPaletteAlpha (rackOutline));
+    g.fillRoundedRectangle (track, 1.5f);
+    g.setColour (atPaletteAlpha (dimText));
+    g.fillRoundedRectangle (thumb, 1.5f);
+}
+
+void LaneRack::paintSoloBanner (juce::Graphics& g) const
+{
+    if (soloAmount <= 0.02f)
+        return;
+
+    g.setColour (dimText.withAlpha (std::clamp (0.8f * soloAmount * revealAlpha, 0.0f, 1.0f)));
+    g.setFont (rackFont (9.0f, true, 0.16f));
+    g.drawText ("SOLO",
+                juce::Rectangle<float> (10.0f, 2.0f, std::max ((float) getWidth() - 20.0f, 0.0f),
+                                        std::max (std::min ((float) getHeight(), 16.0f) - 4.0f, 0.0f)),
+                juce::Justification::topRight, true);
+}
+
+//============================================================================== a Tracks row
+void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const
+{
+    const float L = laneAlpha (lane);
+    const float x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
+    const auto boxes = rackgeom::rowBoxes (body);
+    const float nw = boxes.nameWidth, tw = boxes.trimWidth, right = x + w;
+
+    g.setColour (laneFill.withAlpha (L));
+    g.fillRoundedRectangle (body, 7.0f);
+
+    const float mx = x + nw + 4.0f, my = y + 5.0f;
+    const float mw = std::max (right - mx - (tw + 4.0f), 0.0f), mh = std::max (h - 10.0f, 0.0f);
+
+    // Host colour strip and the name beside it.
+    float nameOffset = std::min (nw, 7.5f);
+    if (lane.colour != 0)
+    {
+        const float c = std::min (nw, 3.5f);
+        g.setColour (juce::Colour (lane.colour).withAlpha (0.95f * L));
+        g.fillRoundedRectangle (x, my, c, mh, 1.6f);
+        nameOffset = c + std::min (nw - c, 4.0f);
+    }
+
+    g.setColour ((lane.isSelf ? brightText : laneText).withAlpha (L));
+    g.setFont (rackFont (10.0f, true, 0.1f));
+    g.drawText (lane.name.toUpperCase(),
+                juce::Rectangle<float> (x + nameOffset, y, std::max (nw - nameOffset - 18.0f, 0.0f), h),
+                juce::Justification::centredLeft, true);
+
+    // Solo button.
+    if (lane.soloed)
+    {
+        g.setColour (atPaletteAlpha (busAccent));
+        g.fillEllipse (boxes.solo);
+        g.setColour (atPaletteAlpha (rackFill));
+    }
+    else
+    {
+        g.setColour (atPaletteAlpha (hairline));
+        g.drawEllipse (boxes.solo.getX() + 0.5f, boxes.solo.getY() + 0.5f, 13.0f, 13.0f, 1.0f);
+        g.setColour (dimText.withAlpha (0.7f * L));
+    }
+    g.setFont (rackFont (8.5f, true, 0.02f));
+    g.drawText ("S", boxes.solo, juce::Justification::centred, false);
+
+    // Meter.
+    g.setColour (laneFill.brighter (0.06f).withAlpha (L));
+    g.fillRoundedRectangle (mx, my, mw, mh, 3.0f);
+
+    const float lw = std::max (mw * lane.meter, 0.0f);
+    if (lw > 1.0f)
+    {
+        const auto bright = laneMeterColour (lane, true);
+        g.setGradientFill (juce::ColourGradient (laneMeterColour (lane, false).withAlpha (0.85f * L), mx,
+                                                 my + mh / 2.0f, bright.withAlpha (L), mx + lw, my + mh / 2.0f,
+                                                 false));
+        g.fillRoundedRectangle (mx, my, lw, mh, 3.0f);
+
+        const float cap = std::min (lw, 2.2f);
+        g.setColour (bright.brighter (0.3f).withAlpha (0.9f * L));
+        g.fillRoundedRectangle (mx + lw - cap, my, cap, mh, 1.2f);
+    }
+
+    if (lane.muted)
+    {
+        g.setColour (dimText.withAlpha (L));
+        g.setFont (rackFont (8.5f, true, 0.05f));
+        g.drawText ("MUTED", juce::Rectangle<float> (mx, my, mw, mh), juce::Justification::centred, false);
+    }
+
+    // Trim slider.
+    const float sl = boxes.slider.getWidth();
+    const float sx = boxes.slider.getX();
+    const float cy = y + h / 2.0f;
+    g.setColour (hairline.withAlpha (L));
+    g.drawLine (sx, cy, sx + sl, cy, 1.0f);
+
+    for (const float dB : { -12.0f, -6.0f, 0.0f, 6.0f, 12.0f })
+    {
+        const float tx = sx + (dB + 12.0f) / 24.0f * sl;
+        const float reach = dB == 0.0f ? 4.0f : 2.5f;
+        g.drawLine (tx, cy - reach, tx, cy + reach, 1.0f);
+    }
+
+    const float px = sx + (std::clamp (lane.trimDb, -12.0f, 12.0f) + 12.0f) / 24.0f * sl - 3.5f;
+    g.setColour (busAccent.withAlpha (0.24f * L));
+    g.fillRoundedRectangle (px - 2.5f, cy - 9.0f, 12.0f, 18.0f, 4.5f);
+    g.setColour (busAccent.brighter (0.35f).withMultipliedBrightness (0.85f).withAlpha (L));
+    g.fillRoundedRectangle (px, cy - 6.5f, 7.0f, 13.0f, 3.0f);
+
+    // Trim value.
+    const float shownDb = std::abs (lane.trimDb) < 0.005f ? 0.0f : lane.trimDb;
+    g.setColour (brightText.withAlpha (L));
+    g.setFont (loom7::glass::makeFont (10.0f, false));
+    g.drawText (juce::String (shownDb, 2) + " dB", boxes.value, juce::Justification::centred, true);
+
+    if (lane.handle == selectedLane && hasKeyboardFocus (true))
+    {
+        g.setColour (brightText.withAlpha ((juce::uint8) 0xb2));
+        g.drawRoundedRectangle (x + 0.75f, y + 0.75f, std::max (w - 1.5f, 0.0f), std::max (h - 1.5f, 0.0f), 7.0f,
+                                1.0f);
+    }
+
+    if (lane.appear < 0.97f)
+    {
+        const float k = 2.0f * (1.0f - lane.appear);
+        g.setColour (busAccent.withAlpha ((1.0f - lane.appear) * 0.3f * revealFade * revealAlpha));
+        g.fillRoundedRectangle (x - k, y - k, std::max (w + 2.0f * k, 0.0f), std::max (h + 2.0f * k, 0.0f), 9.0f);
+    }
+}
+
+//============================================================================== a Group-lanes column
+void LaneRack::paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const
+{
+    const float L = laneAlpha (lane);
+    const float x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
+
+    g.setColour (laneFill.withAlpha (L));
+    g.fillRoundedRectangle (body, 7.0f);
+
+    // Meter, never shorter than 2 px so a silent Channel still shows its lane.
+    const float bottom = y + h - 12.0f;
+    const float ml = std::max ((h - 24.0f) * lane.meter, 2.0f);
+    const auto bright = laneMeterColour (lane, true);
+    const juce::Rectangle<float> bar (x + 4.0f, bottom - ml, std::max (w - 8.0f, 0.0f), ml);
+    g.setGradientFill (juce::ColourGradient (bright.withAlpha (L), x, bar.getY(),
+                                             laneMeterColour (lane, false).withAlpha (0.85f * L), x, bar.getBottom(),
+                                             false));
+    g.fillRoundedRectangle (bar, 3.0f);
+    g.setColour (bright.brighter (0.3f).withAlpha (0.9f * L));
+    g.fillRoundedRectangle (bar.withHeight (std::min (ml, 2.2f)), 1.2f);
+
+    if (lane.appear < 0.97f)
+    {
+        const float k = 2.0f * (1.0f - lane.appear);
+        g.setColour (channelAccent.withAlpha ((1.0f - lane.appear) * 0.3f * revealFade * revealAlpha));
+        g.fillRoundedRectangle (x - k, y - k, std::max (w + 2.0f * k, 0.0f), std::max (h + 2.0f * k, 0.0f), 9.0f);
+    }
+
+    // Name, turned to read upward from the column's foot.
+    {
+        juce::Graphics::ScopedSaveState turned (g);
+        const float cx = x + w / 2.0f, cy = y + h / 2.0f;
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, cx, cy));
+
+        const juce::Rectangle<float> box (cx - (h - 30.0f) / 2.0f, cy - w / 2.0f, h - 30.0f, w);
+        const auto text = lane.name.toUpperCase();
+        g.setFont (rackFont (9.0f, true, 0.14f));
+        g.setColour (juce::Colours::black.withAlpha (0.55f * L));
+        g.drawText (text, box.translated (1.0f, 1.0f), juce::Justification::centredLeft, true);
+        g.setColour ((lane.isSelf ? brightText : laneText).withAlpha (L));
+        g.drawText (text, box, juce::Justification::centredLeft, true);
+    }
+
+    // Solo and mute marks at the foot.
+    const float marksHeight = std::min (h, 12.0f);
+    auto strip = juce::Rectangle<float> (x + 3.0f, y + h - marksHeight + 2.0f, std::max (w - 6.0f, 0.0f),
+                                         std::max (marksHeight - 4.0f, 0.0f));
+    if (lane.soloed)
+    {
+        const auto dotArea = strip.removeFromLeft (std::min (strip.getWidth(), 7.0f));
+        g.setColour (channelAccent.withAlpha (0.95f * revealAlpha));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (dotArea.getCentre()));
+    }
+
+    if (lane.muted)
+    {
+        g.setColour (dimText.withAlpha (L));
+        g.setFont (rackFont (8.0f, true, 0.05f));
+        g.drawText ("M", strip, juce::Justification::centredRight, false);
+    }
+
+    if (lane.isSelf)
+    {
+        g.setColour (channelAccent.withAlpha (0.25f * revealAlpha + 0.55f * L));
+        g.drawRoundedRectangle (x + 0.8f, y + 0.8f, std::max (w - 1.6f, 0.0f),
+                                std::max (h - marksHeight - 1.6f, 0.0f), 7.0f, 1.2f);
+    }
+
+    if (lane.colour != 0)
+    {
+        g.setColour (juce::Colour (lane.colour).withAlpha (0.9f * L));
+        g.fillRoundedRectangle (x + 6.0f, y, std::max (w - 12.0f, 0.0f), 3.0f, 1.5f);
+    }
+}

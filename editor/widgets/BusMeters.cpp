@@ -1,0 +1,374 @@
+#include "editor/widgets/BusMeters.h"
+
+#include "editor/theme/VelkLookAndFeel.h"
+#include "editor/theme/ViewDrawing.h"
+#include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
+
+#include <cmath>
+
+namespace velk::widgets
+{
+namespace palette = loom7::glass::palette;
+
+namespace
+{
+    const juce::Colour trough { 0xff10141a };
+    const juce::Colour deepLevel { 0xff23384f };
+    constexpr float cellMargin = 12.0f;
+    constexpr float cellTop = 8.0f;
+
+    juce::Font regular (float height) { return loom7::glass::makeFont (height, false); }
+
+    juce::Font bold (float height, float kerning)
+    {
+        return loom7::glass::makeFont (height, true).withExtraKerningFactor (kerning);
+    }
+
+    // The frame both cells share: the caption on top, then a body whose bottom row the caller names.
+    CellLayout cellLayout (float width, float height, float rowHeightLimit, float barHeightLimit)
+    {
+        const float iw = juce::jmax (width - 24.0f, 0.0f);
+        const float ih = juce::jmax (height - 16.0f, 0.0f);
+        const float cap = juce::jmin (ih, 15.0f);
+        float r = ih - cap;
+        const float bodyTop = cellTop + cap;
+
+        CellLayout layout;
+        layout.caption = { cellMargin, cellTop, iw, cap };
+        const float rowHeight = juce::jmin (r, rowHeightLimit);
+        layout.row = { cellMargin, bodyTop + r - rowHeight, iw, rowHeight };
+        r -= rowHeight;
+
+        const float pad = juce::jmax (r / 2.0f - barHeightLimit / 2.0f, 0.0f);
+        layout.bar = { cellMargin, bodyTop + pad, iw, juce::jmax (r - 2.0f * pad, 0.0f) };
+        return layout;
+    }
+
+    void paintCellCaption (juce::Graphics& g, const CellLayout& layout, const juce::String& caption)
+    {
+        g.setColour (palette::textMuted);
+        g.setFont (bold (9.5f, 0.12f));
+        g.drawText (caption, layout.caption, juce::Justification::centredLeft, true);
+    }
+
+    void fillTrough (juce::Graphics& g, juce::Rectangle<float> bar, float corner)
+    {
+        g.setColour (trough);
+        g.fillRoundedRectangle (bar, corner);
+    }
+
+    // One vertical OUT bar: bright at the top of the whole bar, so the fill's colour tells its height.
+    void paintOutBar (juce::Graphics& g, juce::Rectangle<float> bar, float levelDb)
+    {
+        fillTrough (g, bar, 2.5f);
+        const float fh = meterPosition (levelDb) * bar.getHeight();
+
+        if (fh <= 1.0f)
+            return;
+
+        g.setGradientFill (juce::ColourGradient (palette::cyan, bar.getCentreX(), bar.getY(), deepLevel,
+                                                 bar.getCentreX(), bar.getBottom(), false));
+        g.fillRoundedRectangle ({ bar.getX() + 1.0f, bar.getBottom() - fh, juce::jmax (bar.getWidth() - 2.0f, 0.0f), fh },
+                                2.0f);
+    }
+
+    juce::String levelText (float db, float silentAtOrBelow)
+    {
+        return db <= silentAtOrBelow ? juce::String ("-inf") : juce::String ((double) db, 1);
+    }
+} // namespace
+
+float meterPosition (float levelDb) noexcept
+{
+    const float x = (juce::jlimit (-120.0f, 0.0f, levelDb) + 120.0f) / 120.0f;
+    return x * x * x;
+}
+
+void smoothLevel (float& level, float target, float rise, float fall) noexcept
+{
+    const float k = target > level ? rise : fall;
+    level += k * (target - level);
+}
+
+void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept
+{
+    if (level >= hold)
+    {
+        hold = level;
+        holdFrames = framesToHold;
+    }
+    else if (holdFrames > 0)
+    {
+        --holdFrames;
+    }
+    else
+    {
+        hold = juce::jmax (hold - fallPerFrame, level);
+    }
+}
+
+//==============================================================================
+PhaseCell::PhaseCell() = default;
+PhaseCell::~PhaseCell() = default;
+
+void PhaseCell::advanceFrame()
+{
+    fast += 0.3f * (target - fast);
+    slow += 0.06f * (target - slow);
+    repaint();
+}
+
+CellLayout PhaseCell::layoutFor (float width, float height)
+{
+    return cellLayout (width, height, 13.0f, 12.0f);
+}
+
+float PhaseCell::xOf (float correlation, juce::Rectangle<float> bar) noexcept
+{
+    return (correlation + 1.0f) * 0.5f * bar.getWidth() + bar.getX();
+}
+
+juce::Colour PhaseCell::baseColour() const
+{
+    return fast < 0.0f ? palette::channelAccent : palette::cyan;
+}
+
+juce::String PhaseCell::readoutText() const
+{
+    return (fast >= 0.0f ? "+" : "") + juce::String ((double) fast, 2);
+}
+
+void PhaseCell::paint (juce::Graphics& g)
+{
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+    const auto& bar = layout.bar;
+    paintCellCaption (g, layout, "PHASE");
+
+    g.setColour (palette::textFaint);
+    g.setFont (regular (9.0f));
+    g.drawText ("-1", layout.row, juce::Justification::centredLeft, true);
+    g.drawText ("0", layout.row, juce::Justification::centred, true);
+    g.drawText ("+1", layout.row, juce::Justification::centredRight, true);
+
+    fillTrough (g, bar, 3.0f);
+    g.setColour (palette::panelRaised);
+    g.drawLine (bar.getCentreX(), bar.getY(), bar.getCentreX(), bar.getBottom(), 1.0f);
+
+    const auto base = baseColour();
+    const float low = xOf (juce::jmin (fast, slow), bar);
+    const float high = xOf (juce::jmax (fast, slow), bar);
+    g.setColour (base.withAlpha ((juce::uint8) 0x38));
+    g.fillRoundedRectangle (low, bar.getY() + 1.5f, juce::jmax (high - low, 2.0f), bar.getHeight() - 3.0f, 2.0f);
+
+    const float xm = xOf (fast, bar);
+    g.setColour (base.withAlpha ((juce::uint8) 0x59));
+    g.fillRoundedRectangle (xm - 2.6f, bar.getY() - 2.0f, 5.2f, bar.getHeight() + 4.0f, 2.4f);
+    g.setColour (lightenChannels (base, 0.8f));
+    g.fillRoundedRectangle (xm - 1.1f, bar.getY() - 2.0f, 2.2f, bar.getHeight() + 4.0f, 1.1f);
+
+    g.setColour (palette::textBright.withAlpha ((juce::uint8) 0xe6));
+    g.setFont (loom7::glass::makeFont (12.0f, true));
+    g.drawText (readoutText(), layout.caption, juce::Justification::centredRight, true);
+}
+
+//==============================================================================
+LevelCell::LevelCell() = default;
+LevelCell::~LevelCell() = default;
+
+void LevelCell::advanceFrame()
+{
+    smoothLevel (level, target, 0.6f, 0.09f);
+    followPeak (hold, holdFrames, level, framesToHold, 0.6f);
+    repaint();
+}
+
+CellLayout LevelCell::layoutFor (float width, float height)
+{
+    return cellLayout (width, height, 10.0f, 16.0f);
+}
+
+void LevelCell::paint (juce::Graphics& g)
+{
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
+    const auto& bar = layout.bar;
+    paintCellCaption (g, layout, "LEVEL");
+    fillTrough (g, bar, 3.0f);
+
+    g.setFont (regular (9.0f));
+
+    for (const int db : { -24, -12, 0 })
+    {
+        const float x = meterPosition ((float) db) * bar.getWidth() + bar.getX();
+        g.setColour (palette::panelRaised);
+        g.drawLine (x, bar.getY(), x, bar.getBottom(), 1.0f);
+        g.setColour (palette::textFaint);
+        g.drawText (juce::String (db), juce::Rectangle<float> (x - 14.0f, layout.row.getY(), 28.0f, layout.row.getHeight()),
+                    juce::Justification::centred, true);
+    }
+
+    const float fw = juce::jmax (meterPosition (level) * bar.getWidth(), 0.0f);
+
+    if (fw > 1.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (deepLevel, bar.getX(), bar.getCentreY(), palette::cyan, bar.getRight(),
+                                                 bar.getCentreY(), false));
+        g.fillRoundedRectangle (bar.withWidth (fw), 3.0f);
+    }
+
+    const float xh = meterPosition (hold) * bar.getWidth() + bar.getX();
+    g.setColour (palette::frost.withAlpha ((juce::uint8) 0xf2));
+    g.drawLine (xh, bar.getY() - 1.0f, xh, bar.getBottom() + 1.0f, 1.4f);
+}
+
+//==============================================================================
+BusMeter::BusMeter() = default;
+BusMeter::~BusMeter() = default;
+
+void BusMeter::advanceFrame()
+{
+    smoothLevel (levelL, targetL, 0.65f, 0.08f);
+    smoothLevel (levelR, targetR, 0.65f, 0.08f);
+    smoothLevel (levelPre, targetPre, 0.6f, 0.09f);
+    followPeak (hold, holdFrames, juce::jmax (levelL, levelR), framesToHold, 0.5f);
+    repaint();
+}
+
+BusMeter::Layout BusMeter::layoutFor (float width, float height, float scale)
+{
+    Layout layout;
+    const float W = width;
+    float b = height - juce::jmin (height, 18.0f); // an 18 px margin stays empty at the bottom
+    const float tb = juce::jmin (b, 54.0f * scale + 18.0f);
+    b -= tb;
+
+    const float cap = juce::jmin (tb, 15.0f);
+    layout.caption = { 0.0f, 0.0f, W, cap };
+    layout.readout = { 0.0f, cap, W, tb - cap };
+    layout.readoutScale = 0.86f * scale;
+
+    const float u = juce::jmin (b, 10.0f);
+    b -= u;
+    layout.separator = { 10.0f, tb + u / 2.0f - 0.5f, juce::jmax (W - 20.0f, 0.0f), 1.0f };
+
+    const float gap = juce::jmin (b, 6.0f);
+    b -= gap;
+    const float A = tb + u + gap;
+
+    const float oh = juce::jmin (b, 14.0f);
+    layout.outRow = { 0.0f, A + b - oh, W, oh };
+    b -= oh;
+
+    const float L = juce::jmin (W, 86.0f);
+    const float M = juce::jmin (L, 24.0f);
+    const float N = (W - L) / 2.0f;
+    const float d = L - M;
+    const float w1 = juce::jmax (juce::jmin (d, (d - 3.0f) / 2.0f), 0.0f); // a meter narrower than its labels
+    const float q = juce::jmin (d - w1, 3.0f);
+    const float xR = N + w1 + q;
+    const float w2 = d - w1 - q;
+    const float Q = juce::jmax (b - 6.0f, 0.0f);
+    const float U = A + 3.0f;
+
+    layout.leftBar = { N, U, w1, Q };
+    layout.rightBar = { xR, U, w2, Q };
+    layout.frame = { N - 2.0f, U - 2.0f, juce::jmax (xR + w2 - N + 4.0f, 0.0f), juce::jmax (Q + 4.0f, 0.0f) };
+    layout.labelX = N + L - M;
+    layout.labelWidth = M;
+    return layout;
+}
+
+juce::String BusMeter::preMasterText() const
+{
+    return levelText (levelPre, -99.95f);
+}
+
+juce::String BusMeter::outText() const
+{
+    return "OUT  " + levelText (hold, -110.0f);
+}
+
+void BusMeter::paint (juce::Graphics& g)
+{
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+    const auto& left = layout.leftBar;
+    const float barsLeft = left.getX();
+    const float barsRight = layout.rightBar.getRight();
+    const float barTop = left.getY();
+    const float barHeight = left.getHeight();
+    const float barBottom = barTop + barHeight;
+
+    g.setColour (palette::textMuted);
+    g.setFont (bold (9.5f, 0.16f));
+    g.drawText ("PRE MASTER", layout.caption, juce::Justification::centred, true);
+
+    loom7::glass::drawValueReadout (g, layout.readout, preMasterText(), "dB",
+                                    lightenChannels (palette::busAccent, 0.7407407f), layout.readoutScale);
+
+    g.setColour (palette::panelRaised);
+    g.fillRect (layout.separator);
+
+    g.setColour (palette::textMuted);
+    g.setFont (regular (10.0f));
+    g.drawText (outText(), layout.outRow, juce::Justification::centred, true);
+
+    g.setColour (palette::rim.withAlpha ((juce::uint8) 0xb2));
+    g.drawRoundedRectangle (layout.frame, 4.0f, 1.0f);
+
+    paintOutBar (g, left, levelL);
+    paintOutBar (g, layout.rightBar, levelR);
+
+    g.setFont (regular (8.5f));
+
+    for (const int db : { 0, -6, -12, -24, -48, -120 })
+    {
+        const float y = barBottom - meterPosition ((float) db) * barHeight;
+        g.setColour (palette::panelRaised);
+        g.drawLine (barsLeft, y, barsRight, y, 1.0f);
+        g.setColour (palette::textFaint);
+        g.drawText (juce::String (db),
+                    juce::Rectangle<float> (layout.labelX + 2.0f, y - 6.0f, layout.labelWidth - 2.0f, 12.0f),
+                    juce::Justification::centredLeft, true);
+    }
+
+    const float yh = barBottom - meterPosition (hold) * barHeight;
+    g.setColour (palette::frost.withAlpha ((juce::uint8) 0xf2));
+    g.drawLine (barsLeft, yh, barsRight, yh, 1.6f);
+}
+
+//==============================================================================
+bool PushGlow::advanceFrame()
+{
+    warmth += 0.2f * (targetWarmth - warmth);
+    flood += 0.1f * (targetFlood - flood);
+
+    if (std::abs (warmth - paintedWarmth) <= 0.004f && std::abs (flood - paintedFlood) <= 0.01f)
+        return false;
+
+    repaint();
+    return true;
+}
+
+juce::Colour PushGlow::glowColour (float floodAmount)
+{
+    return lerpColourPale (palette::busAccent, VelkLookAndFeel::floodColour(), floodAmount);
+}
+
+void PushGlow::paint (juce::Graphics& g)
+{
+    paintedWarmth = warmth;
+    paintedFlood = flood;
+
+    if (warmth < 0.01f)
+        return;
+
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const auto colour = glowColour (flood);
+    const auto centre = juce::Point<float> (w / 2.0f, h / 2.0f);
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alphaByte (warmth * 0.35f)), centre,
+                                             colour.withAlpha ((juce::uint8) 0),
+                                             centre.translated (juce::jmin (w, h) / 2.0f, 0.0f), true));
+    g.fillEllipse (0.0f, 0.0f, w, h);
+}
+} // namespace velk::widgets

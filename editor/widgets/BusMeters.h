@@ -1,0 +1,143 @@
+#pragma once
+
+// The Bus view's passive displays: the PHASE and LEVEL cells, the PRE MASTER meter column and the glow behind
+// the PUSH knob. None reads the processor or runs a timer: the Bus view writes each widget's targets once per
+// frame and calls advanceFrame, which smooths, holds (counted in frames) and repaints; paint draws only from
+// the public members and the size. Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velk::widgets
+{
+/** The meter law shared by the LEVEL cell and the meter: ((clamp (dB, -120, 0) + 120) / 120)^3, 0..1. */
+float meterPosition (float levelDb) noexcept;
+
+/** Moves a displayed level toward its target by the rising or falling share of the difference. */
+void smoothLevel (float& level, float target, float rise, float fall) noexcept;
+
+/** A peak hold that follows a level: it restarts its count at every new peak and, once the count has run out,
+    falls by `fallPerFrame` dB per frame, never below the level. */
+void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept;
+
+/** Where a PHASE or LEVEL cell draws: the caption box at the top, a row of scale labels at the bottom and the
+    bar centred in what is left, at most its own height. */
+struct CellLayout
+{
+    juce::Rectangle<float> caption;
+    juce::Rectangle<float> row;
+    juce::Rectangle<float> bar;
+};
+
+/** The "PHASE" cell: the stereo correlation of the bus output on a -1..+1 bar, a fast marker, a slow range band
+    and a two-decimal readout. */
+class PhaseCell : public juce::Component,
+                  public juce::SettableTooltipClient
+{
+public:
+    PhaseCell();
+    ~PhaseCell() override;
+
+    float target = 1.0f; // latest correlation
+    float fast = 1.0f;   // the marker and the readout
+    float slow = 1.0f;   // the other end of the range band
+
+    void advanceFrame();
+
+    static CellLayout layoutFor (float width, float height);
+    /** Where a correlation sits across the bar. */
+    static float xOf (float correlation, juce::Rectangle<float> bar) noexcept;
+    /** Warm below zero, cool at and above. */
+    juce::Colour baseColour() const;
+    juce::String readoutText() const;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaseCell)
+};
+
+/** The "LEVEL" cell: the summed level arriving at the Bus on a horizontal bar with ticks at -24, -12 and
+    0 dBFS and a peak-hold line. */
+class LevelCell : public juce::Component,
+                  public juce::SettableTooltipClient
+{
+public:
+    LevelCell();
+    ~LevelCell() override;
+
+    static constexpr int framesToHold = 30;
+
+    float target = -120.0f;
+    float level = -120.0f;
+    float hold = -120.0f;
+    int holdFrames = 0;
+
+    void advanceFrame();
+
+    static CellLayout layoutFor (float width, float height);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelCell)
+};
+
+/** The "PRE MASTER" meter column: a large dB readout of the pre-master level, two vertical OUT bars with a dB
+    scale and a peak-hold line of the louder side, and an "OUT" hold readout. */
+class BusMeter : public juce::Component,
+                 public juce::SettableTooltipClient
+{
+public:
+    BusMeter();
+    ~BusMeter() override;
+
+    static constexpr int framesToHold = 36;
+
+    float targetL = -120.0f, targetR = -120.0f, targetPre = -120.0f;
+    float levelL = -120.0f, levelR = -120.0f, levelPre = -120.0f;
+    float hold = -120.0f;
+    float uiScale = 1.0f; // of the readout block, set by the view's layout (0.72..1.15)
+    int holdFrames = 0;
+
+    void advanceFrame();
+
+    struct Layout
+    {
+        juce::Rectangle<float> caption, readout, separator, outRow;
+        float readoutScale = 1.0f;
+        juce::Rectangle<float> leftBar, rightBar, frame;
+        float labelX = 0.0f, labelWidth = 0.0f; // the scale's number column
+    };
+
+    static Layout layoutFor (float width, float height, float scale);
+    juce::String preMasterText() const;
+    juce::String outText() const;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusMeter)
+};
+
+/** A soft round glow behind the PUSH knob: its strength follows the push warmth, its colour moves from the Bus
+    accent toward cyan as FLOOD engages. It covers more than the knob, so it repaints only when its values have
+    moved visibly since the last paint. */
+class PushGlow : public juce::Component
+{
+public:
+    float targetWarmth = 0.0f;
+    float warmth = 0.0f;
+    float paintedWarmth = -1.0f;
+    float flood = 0.0f;
+    float targetFlood = 0.0f; // 1 with FLOOD on, else 0
+    float paintedFlood = -1.0f;
+
+    /** Smooths both values; repaints and answers true only past 0.004 of warmth or 0.01 of flood. */
+    bool advanceFrame();
+
+    /** The glow's colour at a flood amount 0..1. */
+    static juce::Colour glowColour (float floodAmount);
+
+    void paint (juce::Graphics& g) override;
+};
+} // namespace velk::widgets

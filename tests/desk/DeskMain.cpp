@@ -1,0 +1,124 @@
+// velk_desk: builds a desk in one process (N Channels and one Bus of one group), runs it for a number of
+// frames and writes PNG snapshots of the editors asked for. Not shipped; see tests/README.md.
+//
+//   velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F] [--channel I]
+//             [--out DIR]
+#include "tests/desk/Desk.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+struct Options
+{
+    juce::String editor = "both";
+    int lanes = 8;
+    int width = 0, height = 0;
+    int solo = 0;     // 1-based Channel to solo; 0 none
+    int frames = 60;
+    int channel = 1;  // 1-based Channel whose editor is shown
+    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("desk-snapshots");
+};
+
+int usage (const juce::String& problem)
+{
+    std::cerr << problem << "\n"
+              << "usage: velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F]"
+                 " [--channel I] [--out DIR]\n";
+    return 2;
+}
+
+bool parse (int argc, char** argv, Options& o, juce::String& problem)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String name (argv[i]);
+        if (name == "--help" || name == "-h")
+            return problem = "", false;
+        if (i + 1 >= argc)
+            return problem = "missing value after " + name, false;
+
+        const juce::String value (argv[++i]);
+        if (name == "--editor" || name == "--mode")
+            o.editor = value.toLowerCase();
+        else if (name == "--lanes")
+            o.lanes = value.getIntValue();
+        else if (name == "--size")
+        {
+            o.width = value.upToFirstOccurrenceOf ("x", false, true).getIntValue();
+            o.height = value.fromFirstOccurrenceOf ("x", false, true).getIntValue();
+            if (o.width <= 0 || o.height <= 0)
+                return problem = "--size wants WxH, e.g. 540x430", false;
+        }
+        else if (name == "--solo")
+            o.solo = value.getIntValue();
+        else if (name == "--frames")
+            o.frames = juce::jmax (1, value.getIntValue());
+        else if (name == "--channel")
+            o.channel = value.getIntValue();
+        else if (name == "--out")
+            o.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else
+            return problem = "unknown option " + name, false;
+    }
+
+    if (o.editor != "channel" && o.editor != "bus" && o.editor != "both")
+        return problem = "--editor is channel, bus or both", false;
+    if (o.lanes < 0 || o.lanes > 120)
+        return problem = "--lanes is 0..120", false;
+    if ((o.editor != "bus") && (o.channel < 1 || o.channel > o.lanes))
+        return problem = "--channel names one of the lanes (1..N)", false;
+    if (o.solo < 0 || o.solo > o.lanes)
+        return problem = "--solo names one of the lanes (1..N) or 0", false;
+    return true;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    juce::String problem;
+    if (!parse (argc, argv, options, problem))
+        return usage (problem);
+
+    // Before JUCE starts: the desk never touches the user's files or the network.
+    const velk::desk::PrivateHome home;
+    int failures = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        velk::desk::Desk desk (options.lanes);
+        if (options.solo > 0)
+            desk.channel (options.solo - 1).setSolo (true);
+
+        struct Shown
+        {
+            juce::String name;
+            std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
+        };
+        std::vector<Shown> shown;
+        if (options.editor != "bus")
+            shown.push_back ({"channel", desk.openEditor (desk.channel (options.channel - 1), options.width, options.height)});
+        if (options.editor != "channel")
+            shown.push_back ({"bus", desk.openEditor (desk.bus(), options.width, options.height)});
+
+        std::vector<VelkSummingAudioProcessorEditor*> editors;
+        for (auto& s : shown)
+            editors.push_back (s.editor.get());
+        desk.run (editors, options.frames);
+
+        for (auto& s : shown)
+        {
+            const auto file = options.out.getChildFile ("desk-" + s.name + "-" + juce::String (s.editor->getWidth()) + "x"
+                                                        + juce::String (s.editor->getHeight()) + ".png");
+            const auto ok = velk::desk::Desk::writeSnapshot (*s.editor, file);
+            std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << "\n";
+            failures += ok ? 0 : 1;
+        }
+
+        shown.clear();
+    }
+
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+// The rack painted into images: what it draws for an empty group, one lane, many scrolled lanes and a solo, and
+// the warmth colours of the meters. The images are written next to the test program (snapshots/) to look at.
+
+#include "tests/editor/rack/LaneRackTestSupport.h"
+
+#include <cmath>
+
+using namespace velk::group;
+using velk::test::RackDesk;
+
+namespace
+{
+struct RackPaint : RackDesk
+{
+    juce::Image paintRack (const char* snapshotName)
+    {
+        juce::Image image (juce::Image::ARGB, rack->getWidth(), rack->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            rack->paintEntireComponent (g, true);
+        }
+
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getSiblingFile ("snapshots");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (juce::String ("LaneRack-") + snapshotName + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return image;
+    }
+
+    /** Mean brightness of an area, weighted by coverage. */
+    static float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        int count = 0;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x, ++count)
+                sum += pixels.getPixelColour (x, y).getBrightness();
+
+        return count > 0 ? (float) (sum / count) : 0.0f;
+    }
+
+    void feedMeters (float peak)
+    {
+        for (auto& p : instances)
+        {
+            storeRelaxed (p->getOwnSlot().peakL, peak);
+            storeRelaxed (p->getOwnSlot().prepared, 1);
+            storeRelaxed (p->getOwnSlot().warmth, 0.25f);
+        }
+    }
+
+    /** The meter box of a Tracks row, as the row paints it. */
+    juce::Rectangle<int> meterBoxOf (int i) const
+    {
+        const auto body = rack->laneBounds (i);
+        const auto boxes = boxesOf (i);
+        const float mx = body.getX() + boxes.nameWidth + 4.0f;
+        const float mw = body.getRight() - mx - (boxes.trimWidth + 4.0f);
+        return juce::Rectangle<float> (mx, body.getY() + 5.0f, mw, body.getHeight() - 10.0f).toNearestIntEdges();
+    }
+};
+} // namespace
+
+TEST_F (RackPaint, AnEmptyGroupShowsItsTwoLineText)
+{
+    auto& bus = addInstance (modeBus);
+    addChannel ("Other group", 2);
+    makeRack (bus, LaneRack::modeTracks, 520, 200);
+    ASSERT_EQ (rack->getNumLanes(), 0);
+
+    const auto image = paintRack ("empty");
+    // The text sits in the middle; the edges, where lanes and a scroll bar would be, stay the plain backdrop.
+    EXPECT_GT (meanBrightness (image, { 24, 90, 472, 20 }), meanBrightness (image, { 24, 30, 472, 20 }));
+    EXPECT_NEAR (meanBrightness (image, { 507, 12, 3, 176 }), meanBrightness (image, { 490, 12, 3, 176 }), 0.02f);
+}
+
+TEST_F (RackPaint, OneLaneAndManyScrolledLanes)
+{
+    auto& bus = addInstance (modeBus);
+    auto& kick = addChannel ("Kick");
+    juce::AudioProcessor::TrackProperties props;
+    props.colour = juce::Colour (0xff3aa0ff);
+    kick.updateTrackProperties (props);
+    kick.setSolo (true);
+    makeRack (bus, LaneRack::modeTracks, 520, 120);
+    feedMeters (0.5f);
+    tick (40);
+    paintRack ("one-lane");
+
+    for (int i = 0; i < 39; ++i)
+        addChannel();
+    feedMeters (0.25f);
+    tick (40);
+    rack->mouseWheelMove (at ({ 200.0f, 60.0f }), loom7::test::wheelDelta (-2.0f, false));
+    tick (60);
+    ASSERT_GT (rack->getScrollPosition(), 200.0f);
+    const auto image = paintRack ("many-lanes-scrolled");
+
+    // The scroll bar's thumb is drawn at the right edge, below the top.
+    const int thumbTop = juce::roundToInt (rack->getScrollPosition() / (40 * 32 * 0.6f) * 100.0f + 10.0f);
+    EXPECT_GT (meanBrightness (image, { 507, thumbTop + 1, 3, 6 }), meanBrightness (image, { 507, 11, 3, 6 }));
+}
+
+TEST_F (RackPaint, ASoloedLaneDimsTheOthers)
+{
+    auto& bus = addInstance (modeBus);
+    auto& a = addChannel ("A");
+    addChannel ("B");
+    makeRack (bus, LaneRack::modeTracks, 520, 160);
+    feedMeters (1.0f);
+    tick (60);
+    const auto before = paintRack ("before-solo");
+
+    a.setSolo (true);
+    tick (60);
+    EXPECT_GT (rack->getSoloAmount(), 0.99f);
+    const auto after = paintRack ("solo");
+
+    const float soloedBefore = meanBrightness (before, meterBoxOf (0));
+    const float otherBefore = meanBrightness (before, meterBoxOf (1));
+    EXPECT_NEAR (meanBrightness (after, meterBoxOf (0)), soloedBefore, 0.03f);
+    EXPECT_LT (meanBrightness (after, meterBoxOf (1)), 0.7f * otherBefore);
+}
+
+TEST_F (RackPaint, GroupLanesColumns)
+{
+    auto& own = addChannel ("Lead vox");
+    auto& muted = addChannel ("Gtr");
+    addChannel();
+    storeRelaxed (muted.getOwnSlot().silenced, 1);
+    own.setSolo (true);
+    makeRack (own, LaneRack::modeGroupLanes, 300, 220);
+    feedMeters (0.7f);
+    tick (60);
+    const auto image = paintRack ("group-lanes");
+
+    // The muted Channel's meter is drained of colour and darker than its unmuted neighbour's.
+    const auto barOf = [this] (int i)
+    { return rack->laneBounds (i).reduced (6.0f, 0.0f).withTrimmedTop (40.0f).withTrimmedBottom (14.0f).toNearestInt(); };
+    EXPECT_LT (meanBrightness (image, barOf (1)), 0.8f * meanBrightness (image, barOf (2)));
+}
+
+TEST_F (RackPaint, MeterColoursAtTheirAnchors)
+{
+    const juce::Colour busAccent (0xffffa033), channelAccent (0xffff6a3a);
+    const juce::Colour coldBright (0xff86d4f2), coldDark (0xff23384f);
+
+    struct Case
+    {
+        const char* what;
+        float warmth;
+        bool bright, muted;
+        float hue, saturation, brightness;
+    };
+    const Case cases[] = {
+        { "cold, bright end", 0.0f, true, false, coldBright.getHue(), coldBright.getSaturation(), coldBright.getBrightness() },
+        { "cold, dark end", 0.0f, false, false, coldDark.getHue(), coldDark.getSaturation(), coldDark.getBrightness() },
+        { "pale stage", 0.30f, true, false, -1.0f, 0.08f, -1.0f },
+        { "amber hue, still pale", 0.42f, true, false, busAccent.getHue(), 0.10f, -1.0f },
+        { "amber, on its way to orange", 0.80f, true, false, -1.0f, busAccent.getSaturation(), busAccent.getBrightness() },
+        { "hot", 1.0f, true, false, channelAccent.getHue(), channelAccent.getSaturation(), channelAccent.getBrightness() },
+        { "hot but muted", 1.0f, true, true, channelAccent.getHue(), 0.15f * channelAccent.getSaturation(),
+          0.55f * channelAccent.getBrightness() },
+        { "beyond 1 stays hot", 3.0f, true, false, channelAccent.getHue(), channelAccent.getSaturation(), -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LaneRack::Lane lane;
+        lane.warmth = c.warmth;
+        lane.muted = c.muted;
+        const auto colour = LaneRack::laneMeterColour (lane, c.bright);
+
+        // Colours are stored in 8-bit channels: hue, saturation and brightness come back within a couple of steps.
+        if (c.hue >= 0.0f)
+        {
+            EXPECT_NEAR (colour.getHue(), c.hue, 0.01f);
+        }
+        EXPECT_NEAR (colour.getSaturation(), c.saturation, 0.015f);
+        if (c.brightness >= 0.0f)
+        {
+            EXPECT_NEAR (colour.getBrightness(), c.brightness, 0.01f);
+        }
+        EXPECT_TRUE (colour.isOpaque());
+    }
+
+    // The dark end of a meter is the bright end's colour at 0.88 of its warmth: at 0.8 it is not yet amber.
+    LaneRack::Lane warm;
+    warm.warmth = 0.8f;
+    EXPECT_NE (LaneRack::laneMeterColour (warm, false), LaneRack::laneMeterColour (warm, true));
+}
