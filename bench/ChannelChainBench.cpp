@@ -1,5 +1,6 @@
-// Channel chain cost, stereo at 48 kHz in 512-sample blocks. The "realtime" counter is seconds of audio processed
-// per CPU second; the goal is at least 400 for a Channel with COMP active, on one core, in a Release build.
+// Channel chain cost, stereo at 48 kHz in 512-sample blocks. The goals are set on whole instances (ProcessorBench);
+// this shows the chain's share of them.
+#include "bench/BenchMaterial.h"
 #include "core/dsp/ChannelChain.h"
 #include "core/dsp/ScopedFlushDenormals.h"
 
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int sourceBlocks = 94; // about one second of source material, cycled
 
@@ -36,7 +36,7 @@ void runChannelChain (benchmark::State& state, const velk::dsp::ChannelBlockPara
     float* channels[2] = {left.data(), right.data()};
 
     velk::dsp::ChannelChain chain;
-    chain.prepare (sampleRate, 2);
+    chain.prepare (velk::bench::benchSampleRate, 2);
     chain.stage.setCharacter (velk::dsp::laneCharacterTable[3]);
 
     int block = 0;
@@ -52,9 +52,7 @@ void runChannelChain (benchmark::State& state, const velk::dsp::ChannelBlockPara
         benchmark::ClobberMemory();
         block = (block + 1) % sourceBlocks;
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
-                                                     benchmark::Counter::kIsRate);
+    velk::bench::reportRealtime (state, blockSize);
 }
 
 velk::dsp::ChannelBlockParams defaults()

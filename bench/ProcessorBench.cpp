@@ -1,16 +1,18 @@
-// Whole instances through processBlock, as a host runs them: the frame, the registry hand-over and the chains.
-// The "realtime" counter is seconds of audio processed per CPU second (for the desk: of the whole desk together).
+// Whole instances through processBlock, as a host runs them: the frame, the registry hand-over and the chains, fed
+// from a second of varied material. For the desk, "realtime" counts the seconds of the whole desk together.
+// Goals (Release, one core, medians): the desk at least 10 times real time, a Channel with COMP 100 at least 600,
+// a Bus with every module on at least 250, and both at their defaults no slower than they were (about 790 and 290).
+#include "bench/BenchMaterial.h"
 #include "core/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using velk::bench::benchSampleRate;
 
 void setParam (VelkSummingAudioProcessor& p, const char* id, float value)
 {
@@ -18,22 +20,22 @@ void setParam (VelkSummingAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-juce::AudioBuffer<float> makeSource (int numSamples)
+// Where a track reads its next block from the second of material. The tracks of a desk start at different places
+// in one shared second, so the desk hears varied material without the cache misses of 65 separate seconds (a host
+// hands its plug-ins buffers it has just written).
+struct Track
 {
-    juce::AudioBuffer<float> source (2, numSamples);
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            source.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
-    return source;
-}
+    const velk::bench::StereoMaterial* source = nullptr;
+    int position = 0;
 
-void reportRealtime (benchmark::State& state, int blockSize)
-{
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
-                                                     benchmark::Counter::kIsRate);
-}
+    void nextBlock (juce::AudioBuffer<float>& buffer)
+    {
+        const int n = buffer.getNumSamples();
+        buffer.copyFrom (0, 0, source->left.data() + position, n);
+        buffer.copyFrom (1, 0, source->right.data() + position, n);
+        position = (position + n) % (source->length() - n);
+    }
+};
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
@@ -45,18 +47,19 @@ void runInstance (benchmark::State& state, int mode, const Settings& settings)
     processor.setMode (mode);
     for (const auto& [id, value] : settings)
         setParam (processor, id, value);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (benchSampleRate, blockSize);
 
-    const auto source = makeSource (blockSize);
+    const auto material = velk::bench::makeMixMaterial();
+    Track track {&material};
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
+        track.nextBlock (buffer);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportRealtime (state, blockSize);
+    velk::bench::reportRealtime (state, blockSize);
 }
 
 void BM_ChannelInstanceDefaults (benchmark::State& state) { runInstance (state, velk::group::modeChannel, {}); }
@@ -76,9 +79,12 @@ void BM_DeskOf64ChannelsAndABus (benchmark::State& state)
     constexpr int channels = 64;
     velk::group::Registry registry;
     std::vector<std::unique_ptr<VelkSummingAudioProcessor>> desk;
+    const auto material = velk::bench::makeMixMaterial();
+    std::vector<Track> tracks;
     for (int i = 0; i <= channels; ++i)
     {
         desk.push_back (std::make_unique<VelkSummingAudioProcessor> (registry));
+        tracks.push_back ({&material, (i * 7331) % (material.length() - blockSize)});
         auto& p = *desk.back();
         if (i == channels)
         {
@@ -89,20 +95,19 @@ void BM_DeskOf64ChannelsAndABus (benchmark::State& state)
         }
         else
             setParam (p, "comp", 40.0f);
-        p.prepareToPlay (sampleRate, blockSize);
+        p.prepareToPlay (benchSampleRate, blockSize);
     }
 
-    const auto source = makeSource (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-        for (auto& p : desk)
+        for (std::size_t i = 0; i < desk.size(); ++i)
         {
-            buffer.makeCopyOf (source, true);
-            p->processBlock (buffer, midi);
+            tracks[i].nextBlock (buffer);
+            desk[i]->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-    reportRealtime (state, blockSize);
+    velk::bench::reportRealtime (state, blockSize);
 }
 } // namespace
 

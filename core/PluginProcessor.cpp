@@ -1,7 +1,10 @@
 #include "core/PluginProcessor.h"
 
+#include "core/dsp/FrameKernels.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -200,6 +203,15 @@ velk::dsp::BusBlockParams VelkSummingAudioProcessor::readBusParams() const noexc
 void VelkSummingAudioProcessor::crossfadeAndMeasure (float* const* channels, int numChannels, int offset, int length,
                                                      float bypassTarget, float* blockPeak) noexcept
 {
+    if (bypassMix == bypassTarget)
+    {
+        // No fade running: the same formula with one share for the whole sub-block.
+        for (int c = 0; c < numChannels; ++c)
+            blockPeak[c] = velk::dsp::crossfadeSteady (dryBuffer.getReadPointer (c), channels[c] + offset, length,
+                                                       1.0f - bypassMix, blockPeak[c]);
+        return;
+    }
+
     for (int s = 0; s < length; ++s)
     {
         if (bypassMix < bypassTarget)
@@ -277,13 +289,8 @@ void VelkSummingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         const int len = std::min (n - offset, subBlock);
 
         for (int c = 0; c < ch; ++c)
-        {
-            float* samples = channels[c] + offset;
-            for (int s = 0; s < len; ++s)
-                if (! isFinite (samples[s]))
-                    samples[s] = 0.0f;
-            dryBuffer.copyFrom (c, 0, samples, len);
-        }
+            velk::dsp::zeroBeyondAndCopy (channels[c] + offset, dryBuffer.getWritePointer (c), len,
+                                          std::numeric_limits<float>::infinity(), 0.0f);
 
         if (isBus)
             busChain.process (channels, offset, len, ch, busParams);

@@ -2,6 +2,7 @@
 
 #include "core/dsp/FilterDesign.h"
 #include "core/dsp/FloatMath.h"
+#include "core/dsp/FrameKernels.h"
 #include "core/dsp/Lanes.h"
 #include "core/dsp/PadeTanh.h"
 #include "core/dsp/Slew.h"
@@ -15,25 +16,6 @@ namespace
 {
 // Samples per batch of the detector passes: their work arrays live on the stack.
 constexpr int batchLength = 32;
-
-// The per-sample functions over a batch, in place: the calls are independent, so they overlap in the pipeline.
-void log10All (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = log10Float (values[i]);
-}
-
-void exp10All (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = exp10Float (values[i]);
-}
-
-void tanhAll (float* values, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = tanhFloat (values[i]);
-}
 
 // One-pole smoothing coefficient for a time constant in seconds, per sample, all in float.
 float perSampleCoef (float seconds, double sampleRate) noexcept
@@ -57,22 +39,6 @@ float chunkCoef (float coef512, int n) noexcept
 float clampTo (float x, float lo, float hi) noexcept
 {
     return x > lo ? (x < hi ? x : hi) : lo;
-}
-
-// Zeroes samples outside (-1e6, 1e6) and NaNs in place, copies the result and returns the larger of peak and its
-// largest magnitude.
-float sanitiseAndCopy (float* samples, float* copy, int n, float peak) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        float x = samples[j];
-        if (!(x > -1e6f && x < 1e6f))
-            x = 0.0f;
-        samples[j] = x;
-        copy[j] = x;
-        peak = std::max (peak, std::fabs (x));
-    }
-    return peak;
 }
 
 // Shelving sections of the cookbook with slope 1 (the (A + 1/A)(1/S - 1) term is kept, as 0, so the slope stays
@@ -307,9 +273,9 @@ float BusChain::processChunk (float* left, float* right, int n, const BusBlockPa
         push.directionTarget = params.flood ? 1.0f : -1.0f;
     }
 
-    float peak = sanitiseAndCopy (left, preLeft.data(), n, 0.0f);
+    float peak = zeroBeyondAndCopy (left, preLeft.data(), n, 1e6f, 0.0f);
     if (stereo)
-        peak = sanitiseAndCopy (right, preRight.data(), n, peak);
+        peak = zeroBeyondAndCopy (right, preRight.data(), n, 1e6f, peak);
 
     if (stereo)
         amplifierAndEqStereo (left, right, n, ampTarget);
@@ -345,67 +311,74 @@ void BusChain::amplifierAndEqStereo (float* left, float* right, int n, float amp
 #if VELK_DSP_SSE2
     // Lanes: left, right and two idle ones.
     using namespace lanes;
-    TransformerStage& st = stage;
-    OnePole idleFilters[4];
-    const auto corner = [&] (int i) -> OnePole& { return i < 2 ? st.cornerFilter[i] : idleFilters[i]; };
-    const auto tilt = [&] (int i) -> OnePole& { return i < 2 ? st.tiltFilter[i].filter : idleFilters[i]; };
-    const auto high = [&] (int i) -> OnePole& { return i < 2 ? st.hfFilter[i] : idleFilters[i]; };
-    const auto dcBlock = [&] (int i) -> OnePole& { return i < 2 ? st.dcFilter[i] : idleFilters[i]; };
-    OnePoles cornerLanes, tiltLanes, highLanes, dcLanes;
-    cornerLanes.load (corner);
-    tiltLanes.load (tilt);
-    highLanes.load (high);
-    dcLanes.load (dcBlock);
-    const __m128 lowGain = set (st.tiltFilter[0].lowGain, st.tiltFilter[1].lowGain, 0.0f, 0.0f);
-    const __m128 gainDiff = set (st.tiltFilter[0].gainDiff, st.tiltFilter[1].gainDiff, 0.0f, 0.0f);
-    const __m128 driveScale = _mm_set1_ps (st.driveScale);
-    const __m128 oddAmount = _mm_set1_ps (st.oddAmount);
-    const __m128 evenAmount = _mm_set1_ps (st.evenAmount);
+    StageLanes st;
+    st.load (stage);
 
-    Biquad idleSections[2];
-    Biquads eq[4];
-    const auto section = [&] (int band)
+    // The EQ's eight sections in two vectors, bands 0 and 1 (left, right each) and bands 2 and 3, each band one
+    // sample behind the band before it: the two vectors' steps never wait on each other, and the output leaves
+    // three samples late. The first and last three steps run some lanes on no sample and keep those lanes' states.
+    Biquads lowBands, highBands;
+    const auto lowSection = [&] (int i) -> Biquad& { return eqSections[i]; };
+    const auto highSection = [&] (int i) -> Biquad& { return eqSections[4 + i]; };
+    lowBands.load (lowSection);
+    highBands.load (highSection);
+    __m128 lowOut = _mm_setzero_ps();  // band 0 of sample t, band 1 of sample t - 1
+    __m128 highOut = _mm_setzero_ps(); // band 2 of sample t - 2, band 3 of sample t - 3
+    const auto eqStep = [&] (int t, __m128 in)
     {
-        return [&, band] (int i) -> Biquad& { return i < 2 ? eqSections[band * 2 + i] : idleSections[i - 2]; };
-    };
-    for (int band = 0; band < 4; ++band)
-        eq[band].load (section (band));
-    const bool eqRuns = eqActive != 0;
-
-    for (int j = 0; j < n; ++j)
-    {
-        ampDrive = slewToward (ampDrive, ampTarget, ampStep);
-        const __m128 x = set (left[j], right[j], 0.0f, 0.0f);
-        const __m128 lp = cornerLanes.step (x);
-        __m128 nl = _mm_setzero_ps();
-        if (ampDrive > 1e-6f)
+        const __m128 lowIn = _mm_movelh_ps (in, lowOut);
+        const __m128 highIn = _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (1, 0, 3, 2));
+        if (t >= 3 && t < n)
         {
-            const __m128 drive = _mm_set1_ps (ampDrive);
-            const __m128 a = _mm_mul_ps (_mm_mul_ps (drive, driveScale), lp);
-            const __m128 t = padeTanh (a);
-            nl = _mm_div_ps (
-                _mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount), _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
-                drive);
+            lowOut = lowBands.step (lowIn);
+            highOut = highBands.step (highIn);
         }
-        const __m128 l7 = tiltLanes.step (nl);
-        const __m128 y = _mm_add_ps (_mm_mul_ps (nl, lowGain), _mm_mul_ps (l7, gainDiff));
-        const __m128 h = highLanes.step (y);
-        __m128 out = _mm_add_ps (x, _mm_sub_ps (h, dcLanes.step (h)));
+        else
+        {
+            const auto onSample = [&] (int band) { return t - band >= 0 && t - band < n ? -1 : 0; };
+            const auto mask = [] (int a, int b) { return _mm_castsi128_ps (_mm_setr_epi32 (a, a, b, b)); };
+            lowOut = lowBands.stepKeeping (lowIn, mask (onSample (0), onSample (1)));
+            highOut = highBands.stepKeeping (highIn, mask (onSample (2), onSample (3)));
+        }
+        if (t >= 3)
+        {
+            const __m128 out = _mm_movehl_ps (highOut, highOut);
+            storeLeftRight (out, left[t - 3], right[t - 3]);
+        }
+    };
+    const bool eqRuns = eqActive != 0;
+    float drive = ampDrive; // a local: the writes to the samples would make the compiler reload the member
+
+    // The stage first over a batch, then the EQ: shorter chains from one sample to the next overlap better.
+    for (int start = 0; start < n; start += batchLength)
+    {
+        const int m = std::min (batchLength, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        alignas (16) float amplified[batchLength][4];
+
+        for (int j = 0; j < m; ++j)
+        {
+            drive = slewToward (drive, ampTarget, ampStep);
+            const __m128 x = set (l[j], r[j], 0.0f, 0.0f);
+            const __m128 out = _mm_add_ps (x, st.step (x, drive));
+            if (eqRuns)
+                _mm_store_ps (amplified[j], out);
+            else
+                storeLeftRight (out, l[j], r[j]);
+        }
         if (eqRuns)
-            out = eq[3].step (eq[2].step (eq[1].step (eq[0].step (out))));
-
-        alignas (16) float samples[4];
-        _mm_store_ps (samples, out);
-        left[j] = samples[0];
-        right[j] = samples[1];
+            for (int j = 0; j < m; ++j)
+                eqStep (start + j, _mm_load_ps (amplified[j]));
     }
+    if (eqRuns)
+        for (int t = n; t < n + 3; ++t)
+            eqStep (t, _mm_setzero_ps());
 
-    cornerLanes.store (corner, 2);
-    tiltLanes.store (tilt, 2);
-    highLanes.store (high, 2);
-    dcLanes.store (dcBlock, 2);
-    for (int band = 0; band < 4; ++band)
-        eq[band].store (section (band), 2);
+    ampDrive = drive;
+    st.store (stage, 2);
+    lowBands.store (lowSection, 4);
+    highBands.store (highSection, 4);
 #else
     for (int j = 0; j < n; ++j)
     {
@@ -450,6 +423,7 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
         float level[batchLength];
+        float drivenAt[batchLength];
         float liftAt[batchLength];
         float directionAt[batchLength];
 
@@ -461,11 +435,37 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
             level[j] = p.pushPower + 1e-20f;
         }
-        log10All (level, m);
+        log10Floats (level, m);
 
-        for (int j = 0; j < m; ++j)
+        // What each sample asks for on its own (its static reduction and the attack that goes with it) first, four
+        // at a time where SSE2 is there and without the knee's branches; then the reduction's recurrences.
+        float reductionAt[batchLength];
+        float attackAt[batchLength];
+        int j = 0;
+#if VELK_DSP_SSE2
+        const __m128 three = _mm_set1_ps (3.0f);
+        const __m128 half = _mm_set1_ps (0.5f);
+        const __m128 attackSlow = _mm_set1_ps (p.attackSlowCoef);
+        const __m128 attackRange = _mm_set1_ps (p.attackFastCoef - p.attackSlowCoef);
+        for (; j + 4 <= m; j += 4)
+        {
+            const __m128 driven = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (10.0f), _mm_loadu_ps (level + j)), _mm_set1_ps (p.pushOffsetDb));
+            _mm_storeu_ps (drivenAt + j, driven);
+            const __m128 over = _mm_add_ps (driven, _mm_set1_ps (18.0f));
+            const __m128 aboveKnee = _mm_add_ps (over, three);
+            const __m128 knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (aboveKnee, half), aboveKnee), _mm_set1_ps (12.0f));
+            const __m128 reduction = _mm_andnot_ps (_mm_cmple_ps (over, _mm_set1_ps (-3.0f)),
+                                                    lanes::select (_mm_cmpge_ps (over, three), _mm_mul_ps (over, half), knee));
+            _mm_storeu_ps (reductionAt + j, reduction);
+            const __m128 f = lanes::select (_mm_cmple_ps (reduction, _mm_set1_ps (6.0f)),
+                                            _mm_mul_ps (reduction, _mm_set1_ps (0.16666667f)), _mm_set1_ps (1.0f));
+            _mm_storeu_ps (attackAt + j, _mm_add_ps (attackSlow, _mm_mul_ps (attackRange, f)));
+        }
+#endif
+        for (; j < m; ++j)
         {
             const float driven = 10.0f * level[j] + p.pushOffsetDb;
+            drivenAt[j] = driven;
             const float over = driven + 18.0f;
 
             float reduction;
@@ -475,19 +475,28 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
                 reduction = over * 0.5f;
             else
                 reduction = (over + 3.0f) * 0.5f * (over + 3.0f) / 12.0f;
+            reductionAt[j] = reduction;
 
             const float f = reduction <= 6.0f ? reduction * 0.16666667f : 1.0f;
-            const float attack = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
+            attackAt[j] = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
+        }
 
+        for (j = 0; j < m; ++j)
+        {
             p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
             const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
             const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
 
-            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attack : release);
+            const float reduction = reductionAt[j];
+            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attackAt[j] : release);
             level[j] = p.pushReduction / 3.0f;
+        }
 
-            p.transientFast += (driven - p.transientFast) * p.transientFastCoef;
-            p.transientSlow += (driven - p.transientSlow) * p.transientSlowCoef;
+        // The transient lift and FLOOD's direction follow recurrences of their own, in a loop of their own.
+        for (int j = 0; j < m; ++j)
+        {
+            p.transientFast += (drivenAt[j] - p.transientFast) * p.transientFastCoef;
+            p.transientSlow += (drivenAt[j] - p.transientSlow) * p.transientSlowCoef;
             const float liftTarget =
                 p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
             p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
@@ -496,14 +505,14 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
             directionAt[j] = p.direction;
         }
-        tanhAll (level, m);
+        tanhFloats (level, m);
 
         for (int j = 0; j < m; ++j)
         {
             capped = level[j] * 3.0f;
             level[j] = (capped * directionAt[j] + liftAt[j]) / 20.0f;
         }
-        exp10All (level, m);
+        exp10Floats (level, m);
 
         for (int j = 0; j < m; ++j)
         {
@@ -527,17 +536,16 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
     // As in PUSH: the band recurrences per batch first, then the logarithms and the gains over the whole batch.
     WidthRecord& w = width;
 #if VELK_DSP_SSE2
-    // The four bands side by side; the crossover's low and high sections side by side.
+    // The four bands side by side. The crossover's four sections in one vector: the first low and high sections,
+    // then the second ones a sample behind them, so a step runs both stages at once; each batch starts with the
+    // second stage held and ends with a step of the second stage alone.
     using namespace lanes;
-    Biquad idleSections[2][2];
-    const auto crossover = [&] (int k)
-    {
-        return [&, k] (int i) -> Biquad&
-        { return i == 0 ? w.sideLow[k] : (i == 1 ? w.sideHigh[k] : idleSections[i - 2][k]); };
-    };
-    Biquads cross[2];
-    cross[0].load (crossover (0));
-    cross[1].load (crossover (1));
+    Biquad* const crossSections[4] = {&w.sideLow[0], &w.sideHigh[0], &w.sideLow[1], &w.sideHigh[1]};
+    const auto crossover = [&] (int i) -> Biquad& { return *crossSections[i]; };
+    Biquads cross;
+    cross.load (crossover);
+    const __m128 firstStage = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const __m128 secondStage = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
     __m128 fast = _mm_loadu_ps (w.bandFast);
     __m128 slow = _mm_loadu_ps (w.bandSlow);
     __m128 state = _mm_loadu_ps (w.bandState);
@@ -556,11 +564,15 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         float* r = right + start;
         float mid[batchLength];
         float sideLow[batchLength];
+        float sideHigh[batchLength];
         float amount[batchLength];
         alignas (16) float bands[batchLength][4];
         alignas (16) float fastLevel[batchLength][4];
         alignas (16) float slowLevel[batchLength][4];
 
+#if VELK_DSP_SSE2
+        __m128 crossOut = _mm_setzero_ps();
+#endif
         for (int j = 0; j < m; ++j)
         {
             widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
@@ -569,20 +581,30 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             mid[j] = (r[j] + l[j]) * 0.5f;
             const float side = (l[j] - r[j]) * 0.5f;
 #if VELK_DSP_SSE2
-            const __m128 split = cross[1].step (cross[0].step (set (side, side, 0.0f, 0.0f)));
-            sideLow[j] = _mm_cvtss_f32 (split);
-            const float sideHigh = _mm_cvtss_f32 (_mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 1, 1)));
+            const __m128 in = _mm_movelh_ps (_mm_set1_ps (side), crossOut);
+            crossOut = j == 0 ? cross.stepKeeping (in, firstStage) : cross.step (in);
+            if (j > 0)
+                storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[j - 1], sideHigh[j - 1]);
 #else
             sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
-            const float sideHigh = w.sideHigh[1].step (w.sideHigh[0].step (side));
+            sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
+#endif
+        }
+#if VELK_DSP_SSE2
+        crossOut = cross.stepKeeping (_mm_movelh_ps (_mm_setzero_ps(), crossOut), secondStage);
+        storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[m - 1], sideHigh[m - 1]);
 #endif
 
+        // The band split and the detectors in a loop of their own, on local copies of the split filters.
+        OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
+        for (int j = 0; j < m; ++j)
+        {
             float* b = bands[j];
-            b[0] = w.bandSplit[0].step (sideHigh);
-            const float r1 = sideHigh - b[0];
-            b[1] = w.bandSplit[1].step (r1);
+            b[0] = split[0].step (sideHigh[j]);
+            const float r1 = sideHigh[j] - b[0];
+            b[1] = split[1].step (r1);
             const float r2 = r1 - b[1];
-            b[2] = w.bandSplit[2].step (r2);
+            b[2] = split[2].step (r2);
             b[3] = r2 - b[2];
 
 #if VELK_DSP_SSE2
@@ -603,8 +625,10 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             }
 #endif
         }
-        log10All (fastLevel[0], m * 4);
-        log10All (slowLevel[0], m * 4);
+        for (int i = 0; i < 3; ++i)
+            w.bandSplit[i] = split[i];
+        log10Floats (fastLevel[0], m * 4);
+        log10Floats (slowLevel[0], m * 4);
 
         bool widen = false;
         for (int j = 0; j < m; ++j)
@@ -642,7 +666,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         }
         if (!widen)
             continue;
-        exp10All (fastLevel[0], m * 4);
+        exp10Floats (fastLevel[0], m * 4);
 
         for (int j = 0; j < m; ++j)
         {
@@ -658,8 +682,7 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         }
     }
 #if VELK_DSP_SSE2
-    cross[0].store (crossover (0), 2);
-    cross[1].store (crossover (1), 2);
+    cross.store (crossover, 4);
     _mm_storeu_ps (w.bandFast, fast);
     _mm_storeu_ps (w.bandSlow, slow);
     _mm_storeu_ps (w.bandState, state);
@@ -686,19 +709,22 @@ void BusChain::outputPass (float* left, float* right, int n, float mixTarget, fl
     double sumRR = 0.0;
     double sumLR = 0.0;
 
+    // Locals, so that the writes to the samples do not make the compiler reload them every sample.
+    float mix = mixCurrent;
+    float gain = busoutGain;
+    const float* const preL = preLeft.data();
+    const float* const preR = preRight.data();
     for (int j = 0; j < n; ++j)
     {
-        mixCurrent = slewToward (mixCurrent, mixTarget, mixStep);
-        busoutGain = slewToward (busoutGain, busoutTarget, busoutStep);
+        mix = slewToward (mix, mixTarget, mixStep);
+        gain = slewToward (gain, busoutTarget, busoutStep);
 
-        const float preL = preLeft[static_cast<std::size_t> (j)];
-        const float outL = ((left[j] - preL) * mixCurrent + preL) * busoutGain;
+        const float outL = ((left[j] - preL[j]) * mix + preL[j]) * gain;
         left[j] = outL;
         float outR = outL;
         if (right != nullptr)
         {
-            const float preR = preRight[static_cast<std::size_t> (j)];
-            outR = ((right[j] - preR) * mixCurrent + preR) * busoutGain;
+            outR = ((right[j] - preR[j]) * mix + preR[j]) * gain;
             right[j] = outR;
         }
 
@@ -706,6 +732,9 @@ void BusChain::outputPass (float* left, float* right, int n, float mixTarget, fl
         sumRR += static_cast<double> (outR) * static_cast<double> (outR);
         sumLR += static_cast<double> (outL) * static_cast<double> (outR);
     }
+
+    mixCurrent = mix;
+    busoutGain = gain;
 
     const double d = std::sqrt (sumLL * sumRR);
     const double raw = d > 1e-12 ? sumLR / d : 1.0;

@@ -22,14 +22,23 @@ struct LogRow
 extern const double exp2Table[32];
 extern const LogRow logTable[128];
 
+// The constants of logOf and expSplit, shared with the forms that take several values at once.
+inline constexpr double shifter = 6755399441055744.0; // 1.5 × 2^52: adding it rounds to an integer
+inline constexpr double thirtyTwoOverLn2 = 46.1662413084468283841;
+inline constexpr double ln2Over32Hi = 0.693147180369123816490 / 32.0; // trailing zeros keep k × hi exact
+inline constexpr double ln2Over32Lo = 1.90821492927058770002e-10 / 32.0;
+inline constexpr double ln2 = 0.693147180559945309417;
+inline constexpr double ln10 = 2.30258509299404568402;
+inline constexpr double log10OfE = 0.434294481903251827651;
+inline constexpr std::uint32_t logOffset = 0x3f7f0000u; // 1 − 1/256
+
 // Natural log of a positive, finite, normal float.
 inline double logOf (float x) noexcept
 {
     // Split x = 2^k × m with m in [1 − 1/256, 2 − 1/128), so that inputs near 1 keep k = 0; the top seven bits of m
     // pick a row whose invc brings m within 1/128 of 1.
-    constexpr std::uint32_t offset = 0x3f7f0000u; // 1 − 1/256
     const auto ix = std::bit_cast<std::uint32_t> (x);
-    const std::uint32_t tmp = ix - offset;
+    const std::uint32_t tmp = ix - logOffset;
     const auto k = static_cast<double> (static_cast<std::int32_t> (tmp) >> 23);
     const LogRow& row = logTable[(tmp >> 16) & 127u];
     const auto m = static_cast<double> (std::bit_cast<float> (ix - (tmp & 0xff800000u)));
@@ -38,17 +47,12 @@ inline double logOf (float x) noexcept
     // ln (1 + z) to z^6; |z| < 1/128 leaves a relative error near 3e-14.
     const double z2 = z * z;
     const double p = z + z2 * (-0.5 + z * (1.0 / 3.0)) + (z2 * z2) * ((-0.25 + z * 0.2) + z2 * (-1.0 / 6.0));
-    constexpr double ln2 = 0.693147180559945309417;
     return k * ln2 + row.logc + p;
 }
 
 // e^y as scale × (1 + result) with scale a power-of-two multiple of a table entry; for |y| < 700.
 inline double expSplit (double y, double& scale) noexcept
 {
-    constexpr double shifter = 6755399441055744.0; // 1.5 × 2^52: adding it rounds to an integer
-    constexpr double thirtyTwoOverLn2 = 46.1662413084468283841;
-    constexpr double ln2Over32Hi = 0.693147180369123816490 / 32.0; // trailing zeros keep k × hi exact
-    constexpr double ln2Over32Lo = 1.90821492927058770002e-10 / 32.0;
     const double shifted = y * thirtyTwoOverLn2 + shifter;
     const auto ki = std::bit_cast<std::uint64_t> (shifted);
     const double kd = shifted - shifter;
@@ -69,8 +73,7 @@ inline float log10Float (float x) noexcept
 {
     if (!(x >= 1.17549435e-38f && x <= 3.40282347e+38f))
         return std::log10 (x);
-    constexpr double log10OfE = 0.434294481903251827651;
-    return static_cast<float> (floatmath::logOf (x) * log10OfE);
+    return static_cast<float> (floatmath::logOf (x) * floatmath::log10OfE);
 }
 
 // tanh of any float.
@@ -94,7 +97,27 @@ inline float exp10Float (float x) noexcept
     double y = static_cast<double> (x);
     y = y < -46.0 ? -46.0 : (y > 39.0 ? 39.0 : y);
     double scale = 1.0;
-    const double q = floatmath::expSplit (y * 2.30258509299404568402, scale);
+    const double q = floatmath::expSplit (y * floatmath::ln10, scale);
     return static_cast<float> (scale * q + scale);
 }
+
+// The three functions over a run of values, in place, several values at a time: four with AVX2 where the processor
+// has it (checked once at load time), else two with SSE2; every result has the bits of the single-value form. The
+// detectors' conversions go through these. Any thread; no state.
+void log10Floats (float* values, int count) noexcept;
+void tanhFloats (float* values, int count) noexcept;
+void exp10Floats (float* values, int count) noexcept;
+
+// The same through one chosen path, so that each can be held against the single-value forms; a path the build or
+// the processor lacks falls back to the next narrower one.
+enum class RunPath
+{
+    single,
+    sse2,
+    avx2
+};
+RunPath widestRunPath() noexcept;
+void log10Floats (float* values, int count, RunPath path) noexcept;
+void tanhFloats (float* values, int count, RunPath path) noexcept;
+void exp10Floats (float* values, int count, RunPath path) noexcept;
 } // namespace velk::dsp

@@ -2,6 +2,7 @@
 
 #include "core/dsp/Biquad.h"
 #include "core/dsp/OnePole.h"
+#include "core/dsp/TransformerStage.h"
 
 // Defining VELK_DSP_SSE2 as 0 builds the plain per-channel forms everywhere, to compare them with these.
 #ifndef VELK_DSP_SSE2
@@ -32,6 +33,13 @@ inline float lane (__m128 v, int index) noexcept
     alignas (16) float values[4];
     _mm_store_ps (values, v);
     return values[index];
+}
+
+// Lanes 0 and 1 of v.
+inline void storeLeftRight (__m128 v, float& left, float& right) noexcept
+{
+    left = _mm_cvtss_f32 (v);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
 // Where mask is set, a; elsewhere b.
@@ -89,6 +97,17 @@ struct Biquads
         z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         return y;
     }
+
+    // A step that moves the states of the lanes set in keep only; the other lanes' outputs mean nothing.
+    __m128 stepKeeping (__m128 x, __m128 keep) noexcept
+    {
+        const __m128 oldZ1 = z1;
+        const __m128 oldZ2 = z2;
+        const __m128 y = step (x);
+        z1 = select (keep, z1, oldZ1);
+        z2 = select (keep, z2, oldZ2);
+        return y;
+    }
 };
 
 // One-pole low-passes side by side.
@@ -116,6 +135,55 @@ struct OnePoles
         const __m128 y = _mm_add_ps (v, s);
         s = _mm_add_ps (y, v);
         return y;
+    }
+};
+
+// The transformer stage's two channels side by side in lanes 0 and 1 (lanes 2 and 3 run idle filters); step returns
+// what the stage adds, per lane, with the scalar step's operations.
+struct StageLanes
+{
+    OnePoles corner, tilt, high, dcBlock;
+    __m128 lowGain, gainDiff, driveScale, oddAmount, evenAmount;
+
+    void load (TransformerStage& st) noexcept
+    {
+        OnePole idle[4];
+        corner.load ([&] (int i) -> OnePole& { return i < 2 ? st.cornerFilter[i] : idle[i]; });
+        tilt.load ([&] (int i) -> OnePole& { return i < 2 ? st.tiltFilter[i].filter : idle[i]; });
+        high.load ([&] (int i) -> OnePole& { return i < 2 ? st.hfFilter[i] : idle[i]; });
+        dcBlock.load ([&] (int i) -> OnePole& { return i < 2 ? st.dcFilter[i] : idle[i]; });
+        lowGain = set (st.tiltFilter[0].lowGain, st.tiltFilter[1].lowGain, 0.0f, 0.0f);
+        gainDiff = set (st.tiltFilter[0].gainDiff, st.tiltFilter[1].gainDiff, 0.0f, 0.0f);
+        driveScale = _mm_set1_ps (st.driveScale);
+        oddAmount = _mm_set1_ps (st.oddAmount);
+        evenAmount = _mm_set1_ps (st.evenAmount);
+    }
+
+    // Writes the states of the first channels (1 or 2) back.
+    void store (TransformerStage& st, int channels) const noexcept
+    {
+        corner.store ([&] (int i) -> OnePole& { return st.cornerFilter[i]; }, channels);
+        tilt.store ([&] (int i) -> OnePole& { return st.tiltFilter[i].filter; }, channels);
+        high.store ([&] (int i) -> OnePole& { return st.hfFilter[i]; }, channels);
+        dcBlock.store ([&] (int i) -> OnePole& { return st.dcFilter[i]; }, channels);
+    }
+
+    __m128 step (__m128 x, float drive) noexcept
+    {
+        const __m128 lp = corner.step (x);
+        __m128 nl = _mm_setzero_ps();
+        if (drive > 1e-6f)
+        {
+            const __m128 d = _mm_set1_ps (drive);
+            const __m128 a = _mm_mul_ps (_mm_mul_ps (d, driveScale), lp);
+            const __m128 t = padeTanh (a);
+            nl = _mm_div_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (t, a), oddAmount), _mm_mul_ps (_mm_mul_ps (t, a), evenAmount)),
+                             d);
+        }
+        const __m128 l7 = tilt.step (nl);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (nl, lowGain), _mm_mul_ps (l7, gainDiff));
+        const __m128 h = high.step (y);
+        return _mm_sub_ps (h, dcBlock.step (h));
     }
 };
 } // namespace velk::dsp::lanes

@@ -49,24 +49,23 @@ void SpaceStage::setVoicing (const SpaceVoicing& voicing) noexcept
 void SpaceStage::processStereo (float* left, float* right, int n, float& amount, float target, float step) noexcept
 {
 #if VELK_DSP_SSE2
-    // Lanes: low left, low right, band left, band right. The low path has three sections and the band path five,
-    // so the last two stages run idle sections in the low lanes, whose output is never read.
+    float current = amount; // a local: the writes to the samples would make the compiler reload it
+    // Lanes: low left, low right, band left, band right through the first three sections of each path. The band
+    // path's last two sections share a vector of their own, the second a sample behind the first (left, right
+    // each), so one step runs both; each batch starts with the second held and ends with a step of it alone.
     using namespace lanes;
-    Biquad idleSections[2][2];
     OnePole idleFilters[2];
     const auto firstStage = [&] (int k)
     {
         return [&, k] (int i) -> Biquad& { return i < 2 ? lowSections[i][k] : bandHighSections[i - 2][k]; };
     };
-    const auto secondStage = [&] (int k)
-    {
-        return [&, k] (int i) -> Biquad& { return i < 2 ? idleSections[i][k] : bandLowSections[i - 2][k]; };
-    };
-    Biquads first[3], second[2];
+    const auto bandLowStages = [&] (int i) -> Biquad& { return bandLowSections[i % 2][i / 2]; };
+    Biquads first[3], bandLows;
     for (int k = 0; k < 3; ++k)
         first[k].load (firstStage (k));
-    for (int k = 0; k < 2; ++k)
-        second[k].load (secondStage (k));
+    bandLows.load (bandLowStages);
+    const __m128 firstBandLow = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const __m128 secondBandLow = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
     OnePoles dc;
     const auto dcFilter = [&] (int i) -> OnePole& { return i < 2 ? evenDcFilter[i] : idleFilters[i - 2]; };
     dc.load (dcFilter);
@@ -81,44 +80,67 @@ void SpaceStage::processStereo (float* left, float* right, int n, float& amount,
     const __m128 oddGain = _mm_set1_ps (oddLevel * 0.03f);
     const __m128 evenGain = _mm_set1_ps (evenLevel * 0.02f);
 
-    for (int j = 0; j < n; ++j)
+    // The sections first over a batch, then the shapers: each loop's chain from one sample to the next stays short,
+    // so neighbouring samples overlap in the pipeline.
+    constexpr int batchLength = 64;
+    for (int start = 0; start < n; start += batchLength)
     {
-        amount = slewToward (amount, target, step);
-        const __m128 x = set (left[j], right[j], left[j], right[j]);
-        const __m128 v = first[2].step (first[1].step (first[0].step (x)));
-        const __m128 band = second[1].step (second[0].step (v));
+        const int m = n - start < batchLength ? n - start : batchLength;
+        float* l = left + start;
+        float* r = right + start;
+        alignas (16) float filtered[batchLength][4]; // low left, low right, band left, band right
 
-        if (amount <= 1e-6f)
+        // SPACE off and not gliding: only the sections and the decaying DC state move.
+        const bool idle = current == target && current <= 1e-6f;
+        __m128 bandOut = _mm_setzero_ps();
+        for (int j = 0; j < m; ++j)
         {
-            dc.step (_mm_setzero_ps());
-            continue;
+            const __m128 x = set (l[j], r[j], l[j], r[j]);
+            const __m128 v = first[2].step (first[1].step (first[0].step (x)));
+            _mm_store_ps (filtered[j], v);
+            const __m128 in = _mm_shuffle_ps (v, bandOut, _MM_SHUFFLE (1, 0, 3, 2));
+            bandOut = j == 0 ? bandLows.stepKeeping (in, firstBandLow) : bandLows.step (in);
+            if (j > 0)
+                _mm_storeh_pi (reinterpret_cast<__m64*> (filtered[j - 1] + 2), bandOut);
+            if (idle)
+                dc.step (_mm_setzero_ps());
         }
+        bandOut = bandLows.stepKeeping (_mm_shuffle_ps (bandOut, bandOut, _MM_SHUFFLE (1, 0, 1, 0)), secondBandLow);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (filtered[m - 1] + 2), bandOut);
+        if (idle)
+            continue;
 
-        const __m128 w = _mm_shuffle_ps (v, band, _MM_SHUFFLE (3, 2, 1, 0));
-        const __m128 scaled = _mm_mul_ps (w, scale);
-        const __m128 t = padeTanh (scaled);
+        for (int j = 0; j < m; ++j)
+        {
+            current = slewToward (current, target, step);
+            if (current <= 1e-6f)
+            {
+                dc.step (_mm_setzero_ps());
+                continue;
+            }
 
-        const __m128 u = _mm_mul_ps (t, scaled);
-        const __m128 e = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (u, u), evenSquare), _mm_mul_ps (evenLinear, u));
-        const __m128 even = _mm_sub_ps (e, dc.step (e));
+            const __m128 scaled = _mm_mul_ps (_mm_load_ps (filtered[j]), scale);
+            const __m128 t = padeTanh (scaled);
 
-        const __m128 o2 = _mm_mul_ps (scaled, _mm_set1_ps (1.7f));
-        const __m128 odd =
-            _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
-                        _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
-        const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
-        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (amount), added));
+            const __m128 u = _mm_mul_ps (t, scaled);
+            const __m128 e = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (u, u), evenSquare), _mm_mul_ps (evenLinear, u));
+            const __m128 even = _mm_sub_ps (e, dc.step (e));
 
-        alignas (16) float samples[4];
-        _mm_store_ps (samples, out);
-        left[j] = samples[0];
-        right[j] = samples[1];
+            const __m128 o2 = _mm_mul_ps (scaled, _mm_set1_ps (1.7f));
+            const __m128 odd =
+                _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (padeTanh (o2), o2), _mm_set1_ps (0.35f)), hardOdd),
+                            _mm_mul_ps (_mm_sub_ps (t, scaled), softOdd));
+            const __m128 added = _mm_add_ps (_mm_mul_ps (_mm_movehl_ps (odd, odd), oddGain), _mm_mul_ps (even, evenGain));
+            const __m128 out = _mm_add_ps (set (l[j], r[j], 0.0f, 0.0f), _mm_mul_ps (_mm_set1_ps (current), added));
+
+            storeLeftRight (out, l[j], r[j]);
+        }
     }
 
     for (int k = 0; k < 3; ++k)
         first[k].store (firstStage (k), 4);
-    for (int k = 0; k < 2; ++k)
-        second[k].store (secondStage (k), 4);
+    bandLows.store (bandLowStages, 4);
+    amount = current;
     dc.store (dcFilter, 2);
 #else
     for (int j = 0; j < n; ++j)

@@ -640,6 +640,51 @@ TEST (BusChain, StereoChannelsRunLikeTwoMonoBuses)
     }
 }
 
+// The stereo paths run their sections in vectors, some stages a sample apart, with a start and an end to every
+// chunk: in blocks of any length each channel still has the bits of the per-channel forms, and WIDTH those of its
+// formulas, also on denormals, signed zeros and samples beyond the range guard.
+TEST (BusChain, BlocksOfAnyLengthKeepTheBitsOfTheSampleForms)
+{
+    const double fs = 44100.0;
+    const int blockSizes[] = {1, 2, 3, 4, 5, 31, 33, 65, 700};
+    for (const int block : blockSizes)
+    {
+        SCOPED_TRACE (block);
+        Stereo input = musicLike (fs, 3000);
+        input.left[10] = 1e-40f;
+        input.right[13] = -1e-45f;
+        input.left[1500] = 0.0f;
+
+        Stereo awkward = input;
+        awkward.right[11] = -0.0f;
+        awkward.left[12] = 2e6f;
+        awkward.right[900] = -3e30f;
+        BusBlockParams p = everythingOn();
+        p.pushOn = false;
+        p.widthOn = false;
+        Stereo stereo = awkward;
+        Bus stereoBus (fs, 2, block);
+        stereoBus.run (stereo, p);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE (channel);
+            Stereo mono{channel == 0 ? awkward.left : awkward.right, {}};
+            Bus monoBus (fs, 1, block);
+            monoBus.run (mono, p);
+            EXPECT_EQ (mono.left, channel == 0 ? stereo.left : stereo.right);
+        }
+
+        BusBlockParams widthOnly = neutralParams();
+        widthOnly.widthFactor = 1.0f;
+        Stereo widened = input;
+        Bus widthBus (fs, 2, block);
+        widthBus.run (widened, widthOnly);
+        const Stereo expected = widenedByReference (input, 1.0f, fs);
+        EXPECT_EQ (widened.left, expected.left);
+        EXPECT_EQ (widened.right, expected.right);
+    }
+}
+
 TEST (BusChain, SpaceVoicingFollowsTheSeed)
 {
     const double fs = 48000.0;

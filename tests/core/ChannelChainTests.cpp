@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -189,6 +190,50 @@ TEST (ChannelChain, RunsGiveTheBitsOfTheOneSampleFormulas)
             }
         EXPECT_EQ (real.channels, expected);
     }
+}
+
+// The stage runs both channels side by side and the compressor's conversions run over whole runs: on denormals,
+// signed zeros, samples that pin the compressor and ones beyond the range guard, with denormals flushed or not, the
+// output keeps the bits of the one-sample formulas.
+TEST (ChannelChain, AwkwardSamplesKeepTheOneSampleBits)
+{
+    ChannelBlockParams colour;
+    colour.toneFactor = 1.0f;
+    colour.groupSaturation = 2.0f;
+    colour.trimDb = 3.0f;
+    colour.compFactor = 1.0f;
+    const int blockSizes[] = {1, 3, 64, 65, 333};
+    for (const bool flushed : {false, true})
+        for (const int numChannels : {1, 2})
+        {
+            SCOPED_TRACE (::testing::Message() << numChannels << " channels" << (flushed ? ", flushed" : ""));
+            std::optional<velk::dsp::ScopedFlushDenormals> flush;
+            if (flushed)
+                flush.emplace();
+            constexpr int total = 6000;
+            Harness real (48000.0, numChannels, total);
+            real.chain.stage.setCharacter (velk::dsp::laneCharacterTable[9]);
+            Noise noise;
+            const float awkward[] = {1e-40f, -1e-45f, 0.0f, -0.0f, 9e5f, -9e5f, 1e6f, -3e30f};
+            for (auto& c : real.channels)
+                for (size_t i = 0; i < c.size(); ++i)
+                    c[i] = i % 7 == 3 ? awkward[(i / 7) % 8] : noise.next() * (i < 3000 ? 0.5f : 1e-30f);
+            ChannelChain reference = real.chain;
+            auto expected = real.channels;
+            std::vector<float*> expectedPointers;
+            for (auto& c : expected)
+                expectedPointers.push_back (c.data());
+
+            for (int offset = 0, k = 0; offset < total; ++k)
+            {
+                const int length = std::min (blockSizes[k % 5], total - offset);
+                real.chain.process (real.pointers.data(), offset, length, numChannels, colour);
+                referenceProcess (reference, expectedPointers.data(), offset, length, numChannels, colour);
+                ASSERT_EQ (real.chain.reductionMeter, reference.reductionMeter) << offset;
+                offset += length;
+            }
+            EXPECT_EQ (real.channels, expected);
+        }
 }
 
 TEST (ChannelChain, NeutralSettingsPassTheInputExactly)

@@ -1,4 +1,5 @@
 #include "core/dsp/FloatMath.h"
+#include "core/dsp/ScopedFlushDenormals.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -84,5 +87,61 @@ TEST (FloatMath, EdgesFollowThePlatformFunctions)
     EXPECT_EQ (velk::dsp::exp10Float (2.0f), 100.0f);
     EXPECT_EQ (velk::dsp::exp10Float (-40.0f), std::pow (10.0f, -40.0f));
     EXPECT_EQ (velk::dsp::exp10Float (inf), inf);
+}
+
+// Values every run form must survive with the single-value form's bits: denormals, signed zeros, the largest
+// floats, infinities and NaN (alone and beside ordinary values in one group of four), then the working ranges.
+std::vector<float> awkwardValues (float from, float to)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {0.0f,    -0.0f,       1e-45f,   -1e-45f, 1e-40f, -1e-40f, 1.17549435e-38f,
+                                 3.4e38f, -3.4e38f,    1e30f,    -1e30f,  inf,    -inf,    std::numeric_limits<float>::quiet_NaN(),
+                                 1.0f,    0.5f,        1e-20f,   -2.0f,   1e12f,  -1e-7f,  0.001f};
+    std::uint32_t seed = 99u;
+    for (int i = 0; i < 4003; ++i) // not a multiple of four: the tail runs too
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float u = static_cast<float> (seed >> 8) * (1.0f / 16777216.0f);
+        values.push_back (from + (to - from) * u * u);
+    }
+    return values;
+}
+
+TEST (FloatMath, RunFormsGiveTheSingleValueBitsOnEveryPath)
+{
+    using velk::dsp::RunPath;
+    struct Form
+    {
+        const char* name;
+        void (*run) (float*, int, RunPath) noexcept;
+        float (*single) (float);
+        float from, to;
+    };
+    const Form forms[] = {
+        { "log10", velk::dsp::log10Floats, velk::dsp::log10Float, 1e-20f, 1e12f },
+        { "tanh", velk::dsp::tanhFloats, velk::dsp::tanhFloat, -12.0f, 12.0f },
+        { "exp10", velk::dsp::exp10Floats, velk::dsp::exp10Float, -50.0f, 40.0f },
+    };
+    const RunPath paths[] = { RunPath::single, RunPath::sse2, RunPath::avx2 };
+    for (const bool flushed : { false, true })
+    {
+        // The plug-in runs its chains with denormals flushed; tests and other hosts may not.
+        std::optional<velk::dsp::ScopedFlushDenormals> flush;
+        if (flushed)
+            flush.emplace();
+        for (const auto& form : forms)
+            for (const auto path : paths)
+            {
+                SCOPED_TRACE (::testing::Message() << form.name << " path " << static_cast<int> (path) << " of widest "
+                                                   << static_cast<int> (velk::dsp::widestRunPath())
+                                                   << (flushed ? " flushed" : ""));
+                const auto input = awkwardValues (form.from, form.to);
+                auto values = input;
+                form.run (values.data(), static_cast<int> (values.size()), path);
+                for (std::size_t i = 0; i < input.size(); ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (values[i]), std::bit_cast<std::uint32_t> (form.single (input[i])))
+                        << input[i];
+            }
+    }
 }
 } // namespace

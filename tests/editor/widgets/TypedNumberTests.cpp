@@ -46,7 +46,11 @@ TEST (ParseTypedNumber, ReadsNumbersWithTheirOwnSuffixInAnyCase)
         { "3 DB", "dB", 3.0f },
         { "1e1 %", "%", 10.0f },
         { "50%", "%", 50.0f },
-        { "0x10", "", 16.0f },   // the C library's hexadecimal form
+#if JUCE_WINDOWS
+        { "0x10", "", std::nullopt }, // the Windows C library reads no hexadecimal form
+#else
+        { "0x10", "", 16.0f },        // the C library's hexadecimal form
+#endif
         { "-0", "dB", -0.0f },
         { ".5", "", 0.5f },
         { "2.", "", 2.0f },
