@@ -208,8 +208,9 @@ private:
     velk::group::SlotHandle wheelLane;
     std::vector<float> currentMarks, paintedMarks;   // what a frame would draw, and what the last repaint drew
 
-    /** True when this frame's values would draw something visibly different from the last repaint. */
-    bool drawnMarksMoved();
+    /** Repaints what this frame's values would draw differently from the last repaint: the whole rack, a row, or
+        only a row's meter. */
+    void repaintWhatMoved (bool refreshed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneRack)
 };

@@ -140,6 +140,9 @@ BusView::BusView (VelkSummingAudioProcessor& p)
       presetManager (palven::presets::makePresetOptions (p), this),
       presetBox (juce::String())
 {
+    // Every paint covers the whole of its area (the ground, or the settled room image), so the editor behind the
+    // view need not paint first.
+    setOpaque (true);
     pushGlow.setInterceptsMouseClicks (false, false);
     floodSwitch.setClickingTogglesState (true);
     abButton.setName ("A/B");
