@@ -267,7 +267,28 @@ bool BusMeter::advanceFrame()
     smoothLevel (levelR, targetR, 0.65f, 0.08f);
     smoothLevel (levelPre, targetPre, 0.6f, 0.09f);
     followPeak (hold, holdFrames, juce::jmax (levelL, levelR), framesToHold, 0.5f);
-    return repaintWhenMoved (*this, currentMarks(), paintedMarks);
+
+    // The column is tall and mostly still: repaint only the parts whose marks moved.
+    const auto now = currentMarks();
+    if (! now.differsFrom (paintedMarks))
+        return false;
+
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+    DrawnMarks barsOnly = paintedMarks;
+    barsOnly.positions = now.positions;
+    if (barsOnly.differsFrom (paintedMarks))
+        repaint (barsArea (layout));
+    if (now.text != paintedMarks.text)
+        repaint (layout.readout.getSmallestIntegerContainer());
+    if (now.secondText != paintedMarks.secondText)
+        repaint (layout.outRow.getSmallestIntegerContainer());
+    return true;
+}
+
+juce::Rectangle<int> BusMeter::barsArea (const Layout& layout)
+{
+    // The frame holds both bars and the hold line; its outline is drawn half a pixel outside.
+    return layout.frame.expanded (1.0f).getSmallestIntegerContainer();
 }
 
 DrawnMarks BusMeter::currentMarks() const
@@ -337,7 +358,17 @@ juce::String BusMeter::outText() const
 
 void BusMeter::paint (juce::Graphics& g)
 {
-    paintedMarks = currentMarks();
+    // A paint that covers only some parts has drawn only their marks.
+    {
+        const auto now = currentMarks();
+        const auto parts = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+        if (g.clipRegionIntersects (barsArea (parts)))
+            paintedMarks.positions = now.positions;
+        if (g.clipRegionIntersects (parts.readout.getSmallestIntegerContainer()))
+            paintedMarks.text = now.text;
+        if (g.clipRegionIntersects (parts.outRow.getSmallestIntegerContainer()))
+            paintedMarks.secondText = now.secondText;
+    }
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
     const auto& left = layout.leftBar;
     const float barsLeft = left.getX();

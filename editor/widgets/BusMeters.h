@@ -135,6 +135,8 @@ public:
     };
 
     static Layout layoutFor (float width, float height, float scale);
+    /** Where the bars and the hold line are drawn: the part a moving level repaints. */
+    static juce::Rectangle<int> barsArea (const Layout& layout);
     juce::String preMasterText() const;
     juce::String outText() const;
 

@@ -478,6 +478,16 @@ TEST_F (BusViewTest, DisplaysRepaintOnlyWhenWhatTheyDrawWouldChange)
         c.setTarget (0.9f);
         EXPECT_TRUE (c.advance());
     }
+
+    // A meter paint that covered only the readout has not drawn the bars: they still ask for their repaint.
+    auto& meter = view->busMeter;
+    const auto layout = velk::widgets::BusMeter::layoutFor ((float) meter.getWidth(), (float) meter.getHeight(), meter.uiScale);
+    juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+    juce::Graphics g (image);
+    g.reduceClipRegion (layout.readout.getSmallestIntegerContainer());
+    meter.paint (g);
+    EXPECT_EQ (meter.paintedMarks.text, meter.currentMarks().text);
+    EXPECT_TRUE (meter.currentMarks().differsFrom (meter.paintedMarks)) << "the bars moved and were not drawn";
 }
 
 TEST_F (BusViewTest, SettledRoomLooksAsTheGroundWithTheRoomOverIt)
