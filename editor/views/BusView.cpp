@@ -36,7 +36,7 @@ loom7::ui::FeelSlider::Feel makeFeel (bool decibels)
 }
 
 /** What a knob's table row adds to its parameter: the unit suffix, its feel (percent or dB) and its tooltip. */
-struct KnobSpec
+struct KnobTraits
 {
     const char* suffix;
     bool decibels;
@@ -44,7 +44,7 @@ struct KnobSpec
 };
 
 // In member order: ALL SATURATION, MIX, the four EQ bands, PUSH, WIDTH, SPACE, OUTPUT.
-const KnobSpec knobSpecs[] = {
+const KnobTraits knobTraits[] = {
     { "", false, "ALL SATURATION \xe2\x80\x94 scales every Channel's Tone and the bus amp; 0-200 %, 0 = bit-clean" },
     { "", false, "MIX \xe2\x80\x94 parallel blend of the whole Bus chain; 0-100 %. Double-click = 100 %" },
     { " dB", true, "LOW 45 HZ \xe2\x80\x94 wide low shelf; \xc2\xb1" "6 dB. Double-click resets" },
@@ -108,7 +108,7 @@ juce::Rectangle<float> knobWellFor (juce::Rectangle<int> knob)
 /** A knob's feel for the duration of the knob's construction, which writes its reset value into it. */
 struct ScratchFeel
 {
-    explicit ScratchFeel (const KnobSpec& spec) : feel (makeFeel (spec.decibels)) {}
+    explicit ScratchFeel (const KnobTraits& traits) : feel (makeFeel (traits.decibels)) {}
     operator loom7::ui::FeelSlider::Feel&() noexcept { return feel; }
     loom7::ui::FeelSlider::Feel feel;
 };
@@ -126,17 +126,17 @@ int take (int& left, int want) noexcept
 BusView::BusView (VelkSummingAudioProcessor& p)
     : processor (p),
       rack (p, LaneRack::modeTracks),
-      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, ScratchFeel (knobSpecs[allsatIndex]), true),
-      mixKnob (p.getParameters(), "mix", "MIX", 100.0, ScratchFeel (knobSpecs[mixIndex]), true),
-      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, ScratchFeel (knobSpecs[eqLowIndex]), false),
-      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, ScratchFeel (knobSpecs[eqLowMidIndex]), false),
-      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, ScratchFeel (knobSpecs[eqHighMidIndex]),
+      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, ScratchFeel (knobTraits[allsatIndex]), true),
+      mixKnob (p.getParameters(), "mix", "MIX", 100.0, ScratchFeel (knobTraits[mixIndex]), true),
+      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, ScratchFeel (knobTraits[eqLowIndex]), false),
+      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, ScratchFeel (knobTraits[eqLowMidIndex]), false),
+      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, ScratchFeel (knobTraits[eqHighMidIndex]),
                      false),
-      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, ScratchFeel (knobSpecs[eqAirIndex]), false),
-      pushKnob (p.getParameters(), "push", "PUSH", 0.0, ScratchFeel (knobSpecs[pushIndex]), false),
-      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, ScratchFeel (knobSpecs[widthIndex]), false),
-      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, ScratchFeel (knobSpecs[spaceIndex]), false),
-      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, ScratchFeel (knobSpecs[outputIndex]), false),
+      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, ScratchFeel (knobTraits[eqAirIndex]), false),
+      pushKnob (p.getParameters(), "push", "PUSH", 0.0, ScratchFeel (knobTraits[pushIndex]), false),
+      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, ScratchFeel (knobTraits[widthIndex]), false),
+      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, ScratchFeel (knobTraits[spaceIndex]), false),
+      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, ScratchFeel (knobTraits[outputIndex]), false),
       presetManager (palven::presets::makePresetOptions (p), this),
       presetBox (juce::String())
 {
@@ -174,11 +174,11 @@ void BusView::buildKnobs()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& knob = *knobs[i];
-        const auto& spec = knobSpecs[i];
-        knob.slider.setTooltip (utf8 (spec.tooltip));
+        const auto& traits = knobTraits[i];
+        knob.slider.setTooltip (utf8 (traits.tooltip));
         if (i > mixIndex)
         {
-            knob.slider.setTextValueSuffix (spec.suffix);
+            knob.slider.setTextValueSuffix (traits.suffix);
             knob.slider.setRepaintsOnMouseActivity (true);
         }
     }
