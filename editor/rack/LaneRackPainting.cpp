@@ -29,17 +29,6 @@ juce::Font rackFont (float height, bool bold, float kerning)
     return loom7::glass::makeFont (height, bold).withExtraKerningFactor (kerning);
 }
 
-/** Signed hue difference from a to b, the short way round. */
-float hueDelta (float a, float b) noexcept
-{
-    float d = b - a;
-    if (d > 0.5f)
-        d -= 1.0f;
-    else if (d < -0.5f)
-        d += 1.0f;
-    return d;
-}
-
 float wrapHue (float h) noexcept
 {
     h -= std::floor (h);
@@ -84,9 +73,9 @@ juce::Colour LaneRack::laneMeterColour (const Lane& lane, bool bright)
 
     float hue;
     if (w <= 0.42f)
-        hue = h0 + std::max (w / 0.42f - 0.48f, 0.0f) / 0.52f * hueDelta (h0, ha);
+        hue = h0 + std::max (w / 0.42f - 0.48f, 0.0f) / 0.52f * velk::shortHueDelta (h0, ha);
     else
-        hue = ha + (w - 0.42f) / 0.58f * hueDelta (ha, hc);
+        hue = ha + (w - 0.42f) / 0.58f * velk::shortHueDelta (ha, hc);
 
     const Anchor saturations[] = { { 0.0f, s0 }, { 0.22f, 0.32f }, { 0.30f, 0.08f }, { 0.42f, 0.10f },
                                    { 0.52f, 0.52f }, { 0.62f, 0.74f }, { 0.80f, sa }, { 1.0f, sc } };
