@@ -1,5 +1,6 @@
 #include "tests/editor/EditorTestSupport.h"
 
+#include "editor/views/BusView.h"
 #include "services/updates/Checker.h"
 
 namespace
@@ -163,13 +164,15 @@ TEST_F (EditorTest, AModeChangeWhileShowingRebuildsWithoutEntranceAndFadesTheAcc
 {
     auto editor = openEditor (processor);
     blank (*editor, 0.0);
-    auto* firstView = editor->getMainView();
+    // The new view may well be allocated where the old one was, so ask whether the old one is gone.
+    const juce::Component::SafePointer<velk::VelkView> firstView (editor->getMainView());
 
     processor.setMode (1);
     blank (*editor, 20.0);
 
     EXPECT_EQ (editor->getShownMode(), 1);
-    EXPECT_NE (editor->getMainView(), firstView);
+    EXPECT_EQ (firstView.getComponent(), nullptr);
+    EXPECT_NE (dynamic_cast<BusView*> (editor->getMainView()), nullptr);
     EXPECT_EQ (editor->getMainView()->revealState, velk::VelkView::revealDone);
     expectLimits (*editor, {940, 700, 900, 660, 1700, 1240});
     EXPECT_EQ (editor->getMainView()->getBounds(), editor->getLocalBounds());
