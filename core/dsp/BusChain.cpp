@@ -427,14 +427,16 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
         float liftAt[batchLength];
         float directionAt[batchLength];
 
+        float pushPower = p.pushPower;
         for (int j = 0; j < m; ++j)
         {
             const float lj = l[j];
             const float rj = r != nullptr ? r[j] : lj;
             const float power = (rj * rj + lj * lj) * 0.5f;
-            p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
-            level[j] = p.pushPower + 1e-20f;
+            pushPower += (power - pushPower) * p.pushDetectorCoef;
+            level[j] = pushPower + 1e-20f;
         }
+        p.pushPower = pushPower;
         log10Floats (level, m);
 
         // What each sample asks for on its own (its static reduction and the attack that goes with it) first, four
@@ -481,30 +483,39 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             attackAt[j] = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
         }
 
+        // The reduction's recurrences, the transient lift's and FLOOD's direction do not wait on each other: one
+        // loop runs them side by side, in locals, so that each one's chain from sample to sample overlaps the others.
+        float reductionAverage = p.reductionAverage;
+        float pushReduction = p.pushReduction;
+        float transientFast = p.transientFast;
+        float transientSlow = p.transientSlow;
+        float lift = p.lift;
+        float direction = p.direction;
         for (j = 0; j < m; ++j)
         {
-            p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
-            const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
+            reductionAverage += (pushReduction - reductionAverage) * p.averageCoef;
+            const float h = reductionAverage <= 2.0f ? reductionAverage * 0.5f : 1.0f;
             const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
 
             const float reduction = reductionAt[j];
-            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attackAt[j] : release);
-            level[j] = p.pushReduction / 3.0f;
-        }
+            pushReduction += (reduction - pushReduction) * (reduction > pushReduction ? attackAt[j] : release);
+            level[j] = pushReduction / 3.0f;
 
-        // The transient lift and FLOOD's direction follow recurrences of their own, in a loop of their own.
-        for (int j = 0; j < m; ++j)
-        {
-            p.transientFast += (drivenAt[j] - p.transientFast) * p.transientFastCoef;
-            p.transientSlow += (drivenAt[j] - p.transientSlow) * p.transientSlowCoef;
-            const float liftTarget =
-                p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
-            p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
-            liftAt[j] = p.lift;
+            transientFast += (drivenAt[j] - transientFast) * p.transientFastCoef;
+            transientSlow += (drivenAt[j] - transientSlow) * p.transientSlowCoef;
+            const float liftTarget = p.pushAmount * 1.2f * (clampTo (transientFast - transientSlow, 0.0f, 12.0f) * 0.083333336f);
+            lift += (liftTarget - lift) * (liftTarget > lift ? p.liftRiseCoef : p.liftFallCoef);
+            liftAt[j] = lift;
 
-            p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
-            directionAt[j] = p.direction;
+            direction = slewToward (direction, p.directionTarget, p.directionStep);
+            directionAt[j] = direction;
         }
+        p.reductionAverage = reductionAverage;
+        p.pushReduction = pushReduction;
+        p.transientFast = transientFast;
+        p.transientSlow = transientSlow;
+        p.lift = lift;
+        p.direction = direction;
         tanhFloats (level, m);
 
         for (int j = 0; j < m; ++j)
