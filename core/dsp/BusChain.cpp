@@ -581,38 +581,14 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         alignas (16) float fastLevel[batchLength][4];
         alignas (16) float slowLevel[batchLength][4];
 
-#if VELK_DSP_SSE2
-        __m128 crossOut = _mm_setzero_ps();
-#endif
-        for (int j = 0; j < m; ++j)
-        {
-            widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
-            amount[j] = widthCurrent;
-
-            mid[j] = (r[j] + l[j]) * 0.5f;
-            const float side = (l[j] - r[j]) * 0.5f;
-#if VELK_DSP_SSE2
-            const __m128 in = _mm_movelh_ps (_mm_set1_ps (side), crossOut);
-            crossOut = j == 0 ? cross.stepKeeping (in, firstStage) : cross.step (in);
-            if (j > 0)
-                storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[j - 1], sideHigh[j - 1]);
-#else
-            sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
-            sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
-#endif
-        }
-#if VELK_DSP_SSE2
-        crossOut = cross.stepKeeping (_mm_movelh_ps (_mm_setzero_ps(), crossOut), secondStage);
-        storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[m - 1], sideHigh[m - 1]);
-#endif
-
-        // The band split and the detectors in a loop of their own, on local copies of the split filters.
+        // The band split and the detectors on local copies of the split filters. Where SSE2 is there they run in
+        // the crossover's loop, a sample behind it: their chains from sample to sample overlap the crossover's.
         OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
-        for (int j = 0; j < m; ++j)
+        const auto splitAndDetect = [&] (int j, float high)
         {
             float* b = bands[j];
-            b[0] = split[0].step (sideHigh[j]);
-            const float r1 = sideHigh[j] - b[0];
+            b[0] = split[0].step (high);
+            const float r1 = high - b[0];
             b[1] = split[1].step (r1);
             const float r2 = r1 - b[1];
             b[2] = split[2].step (r2);
@@ -635,7 +611,39 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
                 slowLevel[j][i] = w.bandSlow[i] + 1e-20f;
             }
 #endif
+        };
+
+#if VELK_DSP_SSE2
+        __m128 crossOut = _mm_setzero_ps();
+#endif
+        for (int j = 0; j < m; ++j)
+        {
+            widthCurrent = slewToward (widthCurrent, widthTarget, widthStep);
+            amount[j] = widthCurrent;
+
+            mid[j] = (r[j] + l[j]) * 0.5f;
+            const float side = (l[j] - r[j]) * 0.5f;
+#if VELK_DSP_SSE2
+            const __m128 in = _mm_movelh_ps (_mm_set1_ps (side), crossOut);
+            crossOut = j == 0 ? cross.stepKeeping (in, firstStage) : cross.step (in);
+            if (j > 0)
+            {
+                storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[j - 1], sideHigh[j - 1]);
+                splitAndDetect (j - 1, sideHigh[j - 1]);
+            }
+#else
+            sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
+            sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
+#endif
         }
+#if VELK_DSP_SSE2
+        crossOut = cross.stepKeeping (_mm_movelh_ps (_mm_setzero_ps(), crossOut), secondStage);
+        storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[m - 1], sideHigh[m - 1]);
+        splitAndDetect (m - 1, sideHigh[m - 1]);
+#else
+        for (int j = 0; j < m; ++j)
+            splitAndDetect (j, sideHigh[j]);
+#endif
         for (int i = 0; i < 3; ++i)
             w.bandSplit[i] = split[i];
         log10Floats (fastLevel[0], m * 4);
