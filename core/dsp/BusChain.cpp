@@ -417,26 +417,37 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
     // The detector's logarithm, the cap's tanh and the gain's power sit outside the recurrences, so each batch
     // runs the recurrences first and then each function over the whole batch, where the calls overlap.
     float capped = 0.0f;
+    float pushPower = p.pushPower;
+    const auto detect = [&] (const float* l, const float* r, int j)
+    {
+        const float lj = l[j];
+        const float rj = r != nullptr ? r[j] : lj;
+        const float power = (rj * rj + lj * lj) * 0.5f;
+        pushPower += (power - pushPower) * p.pushDetectorCoef;
+        return pushPower + 1e-20f;
+    };
+
+    // The detector's levels of the first batch here; those of every later batch in the loop of the batch before,
+    // beside its recurrences, whose chains from sample to sample they then overlap.
+    float levels[2][batchLength];
+    float* level = levels[0];
+    float* nextLevel = levels[1];
+    for (int j = 0; j < std::min (batchLength, n); ++j)
+        level[j] = detect (left, right, j);
+
     for (int start = 0; start < n; start += batchLength)
     {
         const int m = std::min (batchLength, n - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
-        float level[batchLength];
+        const int nextStart = start + m;
+        const int nextM = std::min (batchLength, n - nextStart);
+        const float* nextL = left + nextStart;
+        const float* nextR = right != nullptr ? right + nextStart : nullptr;
         float drivenAt[batchLength];
         float liftAt[batchLength];
         float directionAt[batchLength];
 
-        float pushPower = p.pushPower;
-        for (int j = 0; j < m; ++j)
-        {
-            const float lj = l[j];
-            const float rj = r != nullptr ? r[j] : lj;
-            const float power = (rj * rj + lj * lj) * 0.5f;
-            pushPower += (power - pushPower) * p.pushDetectorCoef;
-            level[j] = pushPower + 1e-20f;
-        }
-        p.pushPower = pushPower;
         log10Floats (level, m);
 
         // What each sample asks for on its own (its static reduction and the attack that goes with it) first, four
@@ -509,6 +520,9 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
 
             direction = slewToward (direction, p.directionTarget, p.directionStep);
             directionAt[j] = direction;
+
+            if (j < nextM)
+                nextLevel[j] = detect (nextL, nextR, j);
         }
         p.reductionAverage = reductionAverage;
         p.pushReduction = pushReduction;
@@ -531,7 +545,9 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             if (r != nullptr)
                 r[j] = r[j] * level[j];
         }
+        std::swap (level, nextLevel);
     }
+    p.pushPower = pushPower;
     p.chunkMeterDb = -p.direction * capped;
 }
 
