@@ -187,10 +187,14 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
     const __m256d r =
         _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (kd, splat (ln2Over32Hi))), _mm256_mul_pd (kd, splat (ln2Over32Lo)));
 
-    alignas (32) std::uint64_t k[4];
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (k), ki);
-    const __m256i tableBits = _mm256_castpd_si256 (
-        _mm256_set_pd (exp2Table[k[3] & 31u], exp2Table[k[2] & 31u], exp2Table[k[1] & 31u], exp2Table[k[0] & 31u]));
+    // The table entries' byte offsets, formed in the vector so that each addresses its entry without scalar steps.
+    alignas (32) std::uint64_t offset[4];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (offset),
+                        _mm256_slli_epi64 (_mm256_and_si256 (ki, _mm256_set1_epi64x (31)), 3));
+    const auto entry = [] (std::uint64_t at)
+    { return *reinterpret_cast<const double*> (reinterpret_cast<const char*> (exp2Table) + at); };
+    const __m256i tableBits =
+        _mm256_castpd_si256 (_mm256_set_pd (entry (offset[3]), entry (offset[2]), entry (offset[1]), entry (offset[0])));
     scale = _mm256_castsi256_pd (_mm256_add_epi64 (tableBits, _mm256_slli_epi64 (_mm256_srli_epi64 (ki, 5), 52)));
 
     const __m256d r2 = _mm256_mul_pd (r, r);
@@ -200,16 +204,25 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
     return _mm256_add_pd (_mm256_add_pd (r, inner), outer);
 }
 
-// The double steps of log10Float on four lanes, given their exponents, the addresses of their table rows and their
+// The byte offsets of the table rows that logOf picks for the lanes of tmp (x − logOffset), as unsigned 32-bit
+// lanes, so that each addresses its row without further scalar steps.
+VELK_AVX2_FUNCTION inline __m256i logRowOffsets (__m256i tmp) noexcept
+{
+    static_assert (sizeof (LogRow) == 16);
+    return _mm256_and_si256 (_mm256_srli_epi32 (tmp, 12), _mm256_set1_epi32 (127 << 4));
+}
+
+// The double steps of log10Float on four lanes, given their exponents, the byte offsets of their table rows and their
 // reduced mantissas (as floats).
-VELK_AVX2_FUNCTION inline __m128 logFromParts (__m128i exponent, const int* rowIndex, __m128i mantissa) noexcept
+VELK_AVX2_FUNCTION inline __m128 logFromParts (__m128i exponent, const unsigned* rowOffset, __m128i mantissa) noexcept
 {
     const __m256d k = _mm256_cvtepi32_pd (exponent);
     // Each row (invc, logc) is one 16-byte load; rows 0 and 2 share one vector, rows 1 and 3 another, and two
     // unpacks sort them into invc and logc.
-    const auto row = [] (int index) { return _mm_loadu_pd (&logTable[index].invc); };
-    const __m256d rows02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowIndex[0])), row (rowIndex[2]), 1);
-    const __m256d rows13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowIndex[1])), row (rowIndex[3]), 1);
+    const auto row = [] (unsigned offset)
+    { return _mm_loadu_pd (reinterpret_cast<const double*> (reinterpret_cast<const char*> (logTable) + offset)); };
+    const __m256d rows02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowOffset[0])), row (rowOffset[2]), 1);
+    const __m256d rows13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowOffset[1])), row (rowOffset[3]), 1);
     const __m256d invc = _mm256_unpacklo_pd (rows02, rows13);
     const __m256d logc = _mm256_unpackhi_pd (rows02, rows13);
     const __m256d m = _mm256_cvtps_pd (_mm_castsi128_ps (mantissa));
@@ -229,8 +242,8 @@ VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
 {
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
-    alignas (16) int rows[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (rows), _mm_and_si128 (_mm_srli_epi32 (tmp, 16), _mm_set1_epi32 (127)));
+    alignas (16) unsigned rows[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (rows), _mm256_castsi256_si128 (logRowOffsets (_mm256_castsi128_si256 (tmp))));
     const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
     return logFromParts (_mm_srai_epi32 (tmp, 23), rows, mantissa);
 }
@@ -240,9 +253,8 @@ VELK_AVX2_FUNCTION inline __m256 applyEight (Log10, __m256 x) noexcept
 {
     const __m256i ix = _mm256_castps_si256 (x);
     const __m256i tmp = _mm256_sub_epi32 (ix, _mm256_set1_epi32 (static_cast<int> (logOffset)));
-    alignas (32) int rows[8];
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (rows),
-                        _mm256_and_si256 (_mm256_srli_epi32 (tmp, 16), _mm256_set1_epi32 (127)));
+    alignas (32) unsigned rows[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (rows), logRowOffsets (tmp));
     const __m256i exponent = _mm256_srai_epi32 (tmp, 23);
     const __m256i mantissa =
         _mm256_sub_epi32 (ix, _mm256_and_si256 (tmp, _mm256_set1_epi32 (static_cast<int> (0xff800000u))));
