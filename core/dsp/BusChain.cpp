@@ -514,7 +514,8 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
 
             transientFast += (drivenAt[j] - transientFast) * p.transientFastCoef;
             transientSlow += (drivenAt[j] - transientSlow) * p.transientSlowCoef;
-            const float liftTarget = p.pushAmount * 1.2f * (clampTo (transientFast - transientSlow, 0.0f, 12.0f) * 0.083333336f);
+            const float liftTarget =
+                p.pushAmount * 1.2f * (clampTo (transientFast - transientSlow, 0.0f, 12.0f) * 0.083333336f);
             lift += (liftTarget - lift) * (liftTarget > lift ? p.liftRiseCoef : p.liftFallCoef);
             liftAt[j] = lift;
 
@@ -594,8 +595,8 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         float sideHigh[batchLength];
         float amount[batchLength];
         alignas (16) float bands[batchLength][4];
-        alignas (16) float fastLevel[batchLength][4];
-        alignas (16) float slowLevel[batchLength][4];
+        alignas (16) float levels[batchLength][8]; // per sample: the bands' fast levels, then their slow ones
+        alignas (16) float gains[batchLength][4];
 
         // The band split and the detectors on local copies of the split filters. Where SSE2 is there they run in
         // the crossover's loop, a sample behind it: their chains from sample to sample overlap the crossover's.
@@ -615,16 +616,16 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             const __m128 e = _mm_mul_ps (bv, bv);
             fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (e, fast), fastCoef));
             slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (e, slow), slowCoef));
-            _mm_store_ps (fastLevel[j], _mm_add_ps (fast, floorPower));
-            _mm_store_ps (slowLevel[j], _mm_add_ps (slow, floorPower));
+            _mm_store_ps (levels[j], _mm_add_ps (fast, floorPower));
+            _mm_store_ps (levels[j] + 4, _mm_add_ps (slow, floorPower));
 #else
             for (int i = 0; i < 4; ++i)
             {
                 const float e = b[i] * b[i];
                 w.bandFast[i] += (e - w.bandFast[i]) * w.bandFastCoef;
                 w.bandSlow[i] += (e - w.bandSlow[i]) * w.bandSlowCoef;
-                fastLevel[j][i] = w.bandFast[i] + 1e-20f;
-                slowLevel[j][i] = w.bandSlow[i] + 1e-20f;
+                levels[j][i] = w.bandFast[i] + 1e-20f;
+                levels[j][4 + i] = w.bandSlow[i] + 1e-20f;
             }
 #endif
         };
@@ -662,53 +663,61 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
 #endif
         for (int i = 0; i < 3; ++i)
             w.bandSplit[i] = split[i];
-        log10Floats (fastLevel[0], m * 4);
-        log10Floats (slowLevel[0], m * 4);
-
+        // The logarithms and the gains' powers a few samples at a time around the band states' recurrence: small
+        // enough runs that the recurrence's chain from sample to sample overlaps the independent conversions.
+        constexpr int groupLength = 8;
         bool widen = false;
-        for (int j = 0; j < m; ++j)
+        for (int group = 0; group < m; group += groupLength)
         {
-#if VELK_DSP_SSE2
-            const __m128 fastDb = _mm_mul_ps (ten, _mm_load_ps (fastLevel[j]));
-            const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (slowLevel[j])), three));
-            const __m128 x3 = _mm_add_ps (x, three);
-            const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
-            const __m128 k =
-                _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
-            const __m128 target =
-                _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
-                            _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
-            state = _mm_add_ps (
-                state, _mm_mul_ps (_mm_sub_ps (target, state), select (_mm_cmpgt_ps (target, state), attack, release)));
-            _mm_store_ps (fastLevel[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
-#else
-            for (int i = 0; i < 4; ++i)
+            const int groupEnd = std::min (group + groupLength, m);
+            log10Floats (levels[group], (groupEnd - group) * 8);
+            bool groupWidens = false;
+            for (int j = group; j < groupEnd; ++j)
             {
-                const float fastDb = 10.0f * fastLevel[j][i];
-                float target = 0.0f;
-                if (fastDb > -60.0f)
+#if VELK_DSP_SSE2
+                const __m128 fastDb = _mm_mul_ps (ten, _mm_load_ps (levels[j]));
+                const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (levels[j] + 4)), three));
+                const __m128 x3 = _mm_add_ps (x, three);
+                const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
+                const __m128 k =
+                    _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
+                const __m128 target =
+                    _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
+                                _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
+                state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (target, state),
+                                                       select (_mm_cmpgt_ps (target, state), attack, release)));
+                _mm_store_ps (gains[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
+#else
+                for (int i = 0; i < 4; ++i)
                 {
-                    const float x = fastDb - (10.0f * slowLevel[j][i] + 3.0f);
-                    const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
-                    target = 2.0f * padeTanh (k * 0.5f);
+                    const float fastDb = 10.0f * levels[j][i];
+                    float target = 0.0f;
+                    if (fastDb > -60.0f)
+                    {
+                        const float x = fastDb - (10.0f * levels[j][4 + i] + 3.0f);
+                        const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
+                        target = 2.0f * padeTanh (k * 0.5f);
+                    }
+                    w.bandState[i] +=
+                        (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i] : w.bandRelease[i]);
+                    gains[j][i] = amount[j] * w.bandState[i] * 0.05f;
                 }
-                w.bandState[i] +=
-                    (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i] : w.bandRelease[i]);
-                fastLevel[j][i] = amount[j] * w.bandState[i] * 0.05f;
-            }
 #endif
-            widen = widen || amount[j] > 1e-6f;
+                groupWidens = groupWidens || amount[j] > 1e-6f;
+            }
+            if (groupWidens)
+                exp10Floats (gains[group], (groupEnd - group) * 4);
+            widen = widen || groupWidens;
         }
         if (!widen)
             continue;
-        exp10Floats (fastLevel[0], m * 4);
 
         for (int j = 0; j < m; ++j)
         {
             if (amount[j] > 1e-6f)
             {
                 const float* b = bands[j];
-                const float* gain = fastLevel[j];
+                const float* gain = gains[j];
                 const float processed = ((b[0] * gain[0] + b[1] * gain[1]) + b[2] * gain[2]) + b[3] * gain[3];
                 const float sideOut = (amount[j] * 0.3f + 1.0f) * processed + sideLow[j];
                 l[j] = mid[j] + sideOut;

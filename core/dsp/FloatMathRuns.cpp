@@ -193,8 +193,8 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
                         _mm256_slli_epi64 (_mm256_and_si256 (ki, _mm256_set1_epi64x (31)), 3));
     const auto entry = [] (std::uint64_t at)
     { return *reinterpret_cast<const double*> (reinterpret_cast<const char*> (exp2Table) + at); };
-    const __m256i tableBits =
-        _mm256_castpd_si256 (_mm256_set_pd (entry (offset[3]), entry (offset[2]), entry (offset[1]), entry (offset[0])));
+    const __m256i tableBits = _mm256_castpd_si256 (
+        _mm256_set_pd (entry (offset[3]), entry (offset[2]), entry (offset[1]), entry (offset[0])));
     scale = _mm256_castsi256_pd (_mm256_add_epi64 (tableBits, _mm256_slli_epi64 (_mm256_srli_epi64 (ki, 5), 52)));
 
     const __m256d r2 = _mm256_mul_pd (r, r);
@@ -243,7 +243,8 @@ VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
     const __m128i ix = _mm_castps_si128 (x);
     const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
     alignas (16) unsigned rows[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (rows), _mm256_castsi256_si128 (logRowOffsets (_mm256_castsi128_si256 (tmp))));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (rows),
+                     _mm256_castsi256_si128 (logRowOffsets (_mm256_castsi128_si256 (tmp))));
     const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
     return logFromParts (_mm_srai_epi32 (tmp, 23), rows, mantissa);
 }
