@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/views/BusView.h"
 #include "editor/views/ChannelView.h"
 #include "services/updates/UpdateEndpoint.h"
 #include "uikit/glass/GlassDrawing.h"
@@ -10,24 +11,6 @@
 
 namespace
 {
-/** What a Bus instance shows until its own view is built: one line that says so. */
-class BusPlaceholderView : public velk::VelkView
-{
-public:
-    BusPlaceholderView() { revealState = 1; }
-
-    void frameTick (float elapsedMs) override { advanceReveal (elapsedMs); }
-    void applyReveal() override {}
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (loom7::glass::palette::background);
-        g.setColour (loom7::glass::palette::textMuted);
-        g.setFont (loom7::glass::makeFont (13.0f, false));
-        g.drawText ("The Bus view is not built yet.", getLocalBounds(), juce::Justification::centred, true);
-    }
-};
-
 constexpr juce::uint32 busAccentArgb = 0xffffa033;
 constexpr juce::uint32 channelAccentArgb = 0xffff6a3a;
 } // namespace
@@ -168,7 +151,7 @@ void VelkSummingAudioProcessorEditor::applyAccentColour (juce::Colour c)
 std::unique_ptr<velk::VelkView> VelkSummingAudioProcessorEditor::makeMainView (int mode)
 {
     if (mode == 1)
-        return std::make_unique<BusPlaceholderView>(); // until the Bus view is built
+        return std::make_unique<BusView> (audioProcessor);
     return std::make_unique<ChannelView> (audioProcessor);
 }
 

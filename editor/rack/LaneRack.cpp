@@ -258,6 +258,7 @@ void LaneRack::frameTick()
     const int group = loadRelaxed (processor.getOwnSlot().group);
     const auto generation = loadRelaxed (registry.groupState (group).generation);
 
+    bool refreshed = false;
     if (generation != cachedGeneration || group != cachedGroup)
     {
         cachedGeneration = generation;
@@ -265,11 +266,13 @@ void LaneRack::frameTick()
 
         if (! refreshLanes())
             return;
+        refreshed = true;
     }
     else if (! validateLanes())
     {
         if (! refreshLanes())
             return;
+        refreshed = true;
     }
 
     updateLaneValues();
@@ -280,7 +283,65 @@ void LaneRack::frameTick()
 
     soloAmount += ((anySoloed ? 1.0f : 0.0f) - soloAmount) * soloGlide;
     scrollPos += (scrollTarget - scrollPos) * scrollGlide;
-    repaint();
+
+    // A settled rack (silence, a paused transport) draws the same pixels frame after frame, and a live one mostly
+    // moves its meters: repaint only what would look different.
+    repaintWhatMoved (refreshed);
+}
+
+void LaneRack::repaintWhatMoved (bool refreshed)
+{
+    // Every value that the painting shows, scaled so that a quarter of a unit is the least visible change: a
+    // quarter pixel of a meter or of the scroll, 1/512 of a colour or fade, 0.005 dB of a trim readout.
+    constexpr size_t meterMarks = 2, rowMarks = 7;
+    const float meterPixels = mode == modeTracks ? innerWidth() : innerHeight();
+    const std::array<float, 5> global { scrollPos, soloAmount * 128.0f, revealFade * 128.0f, revealAlpha * 128.0f,
+                                        laneScale * 128.0f };
+    auto& marks = currentMarks;
+    marks.assign (global.begin(), global.end());
+    for (const auto& lane : lanes)
+        for (const float value : { lane.meter * meterPixels, lane.warmth * 128.0f, lane.trimDb * 50.0f,
+                                   lane.appear * 128.0f, lane.inactiveFade * 128.0f, lane.muted ? 1.0f : 0.0f,
+                                   lane.soloed ? 1.0f : 0.0f })
+            marks.push_back (value);
+
+    auto moved = [this] (size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i)
+            if (std::abs (currentMarks[i] - paintedMarks[i]) >= 0.25f)
+                return true;
+        return false;
+    };
+    auto keep = [this] (size_t from, size_t to)
+    { std::copy (currentMarks.begin() + (long) from, currentMarks.begin() + (long) to, paintedMarks.begin() + (long) from); };
+
+    if (refreshed || marks.size() != paintedMarks.size() || moved (0, global.size()) || mode != modeTracks)
+    {
+        if (refreshed || marks.size() != paintedMarks.size() || moved (0, marks.size()))
+        {
+            std::swap (marks, paintedMarks);
+            repaint();
+        }
+        return;
+    }
+
+    // Rows whose meter alone moved repaint only the meter's box; any other change repaints the row.
+    for (size_t i = 0; i < lanes.size(); ++i)
+    {
+        const size_t first = global.size() + i * rowMarks;
+        const auto body = laneBounds ((int) i);
+        if (moved (first + meterMarks, first + rowMarks))
+        {
+            keep (first, first + rowMarks);
+            repaint (body.getSmallestIntegerContainer());
+        }
+        else if (moved (first, first + meterMarks))
+        {
+            keep (first, first + meterMarks);
+            const auto boxes = rackgeom::rowBoxes (body);
+            repaint (body.withTrimmedLeft (boxes.nameWidth).withTrimmedRight (boxes.trimWidth).getSmallestIntegerContainer());
+        }
+    }
 }
 
 bool LaneRack::validateLanes()

@@ -206,6 +206,11 @@ private:
     TrimGesture trimGesture;
     loom7::ui::WheelAccumulator wheel;
     velk::group::SlotHandle wheelLane;
+    std::vector<float> currentMarks, paintedMarks;   // what a frame would draw, and what the last repaint drew
+
+    /** Repaints what this frame's values would draw differently from the last repaint: the whole rack, a row, or
+        only a row's meter. */
+    void repaintWhatMoved (bool refreshed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneRack)
 };

@@ -29,17 +29,6 @@ juce::Font rackFont (float height, bool bold, float kerning)
     return loom7::glass::makeFont (height, bold).withExtraKerningFactor (kerning);
 }
 
-/** Signed hue difference from a to b, the short way round. */
-float hueDelta (float a, float b) noexcept
-{
-    float d = b - a;
-    if (d > 0.5f)
-        d -= 1.0f;
-    else if (d < -0.5f)
-        d += 1.0f;
-    return d;
-}
-
 float wrapHue (float h) noexcept
 {
     h -= std::floor (h);
@@ -84,9 +73,9 @@ juce::Colour LaneRack::laneMeterColour (const Lane& lane, bool bright)
 
     float hue;
     if (w <= 0.42f)
-        hue = h0 + std::max (w / 0.42f - 0.48f, 0.0f) / 0.52f * hueDelta (h0, ha);
+        hue = h0 + std::max (w / 0.42f - 0.48f, 0.0f) / 0.52f * velk::shortHueDelta (h0, ha);
     else
-        hue = ha + (w - 0.42f) / 0.58f * hueDelta (ha, hc);
+        hue = ha + (w - 0.42f) / 0.58f * velk::shortHueDelta (ha, hc);
 
     const Anchor saturations[] = { { 0.0f, s0 }, { 0.22f, 0.32f }, { 0.30f, 0.08f }, { 0.42f, 0.10f },
                                    { 0.52f, 0.52f }, { 0.62f, 0.74f }, { 0.80f, sa }, { 1.0f, sc } };
@@ -300,37 +289,41 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
     const float mx = x + nw + 4.0f, my = y + 5.0f;
     const float mw = std::max (right - mx - (tw + 4.0f), 0.0f), mh = std::max (h - 10.0f, 0.0f);
 
-    // Host colour strip and the name beside it.
-    float nameOffset = std::min (nw, 7.5f);
-    if (lane.colour != 0)
+    // A frame that repaints only the meters leaves the name, the solo button and the trim column out.
+    if (g.clipRegionIntersects (boxes.name.getSmallestIntegerContainer()))
     {
-        const float c = std::min (nw, 3.5f);
-        g.setColour (juce::Colour (lane.colour).withAlpha (0.95f * L));
-        g.fillRoundedRectangle (x, my, c, mh, 1.6f);
-        nameOffset = c + std::min (nw - c, 4.0f);
-    }
+        // Host colour strip and the name beside it.
+        float nameOffset = std::min (nw, 7.5f);
+        if (lane.colour != 0)
+        {
+            const float c = std::min (nw, 3.5f);
+            g.setColour (juce::Colour (lane.colour).withAlpha (0.95f * L));
+            g.fillRoundedRectangle (x, my, c, mh, 1.6f);
+            nameOffset = c + std::min (nw - c, 4.0f);
+        }
 
-    g.setColour ((lane.isSelf ? brightText : laneText).withAlpha (L));
-    g.setFont (rackFont (10.0f, true, 0.1f));
-    g.drawText (lane.name.toUpperCase(),
-                juce::Rectangle<float> (x + nameOffset, y, std::max (nw - nameOffset - 18.0f, 0.0f), h),
-                juce::Justification::centredLeft, true);
+        g.setColour ((lane.isSelf ? brightText : laneText).withAlpha (L));
+        g.setFont (rackFont (10.0f, true, 0.1f));
+        g.drawText (lane.name.toUpperCase(),
+                    juce::Rectangle<float> (x + nameOffset, y, std::max (nw - nameOffset - 18.0f, 0.0f), h),
+                    juce::Justification::centredLeft, true);
 
-    // Solo button.
-    if (lane.soloed)
-    {
-        g.setColour (atPaletteAlpha (busAccent));
-        g.fillEllipse (boxes.solo);
-        g.setColour (atPaletteAlpha (rackFill));
+        // Solo button.
+        if (lane.soloed)
+        {
+            g.setColour (atPaletteAlpha (busAccent));
+            g.fillEllipse (boxes.solo);
+            g.setColour (atPaletteAlpha (rackFill));
+        }
+        else
+        {
+            g.setColour (atPaletteAlpha (hairline));
+            g.drawEllipse (boxes.solo.getX() + 0.5f, boxes.solo.getY() + 0.5f, 13.0f, 13.0f, 1.0f);
+            g.setColour (dimText.withAlpha (0.7f * L));
+        }
+        g.setFont (rackFont (8.5f, true, 0.02f));
+        g.drawText ("S", boxes.solo, juce::Justification::centred, false);
     }
-    else
-    {
-        g.setColour (atPaletteAlpha (hairline));
-        g.drawEllipse (boxes.solo.getX() + 0.5f, boxes.solo.getY() + 0.5f, 13.0f, 13.0f, 1.0f);
-        g.setColour (dimText.withAlpha (0.7f * L));
-    }
-    g.setFont (rackFont (8.5f, true, 0.02f));
-    g.drawText ("S", boxes.solo, juce::Justification::centred, false);
 
     // Meter.
     g.setColour (laneFill.brighter (0.06f).withAlpha (L));
@@ -357,31 +350,34 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
         g.drawText ("MUTED", juce::Rectangle<float> (mx, my, mw, mh), juce::Justification::centred, false);
     }
 
-    // Trim slider.
-    const float sl = boxes.slider.getWidth();
-    const float sx = boxes.slider.getX();
-    const float cy = y + h / 2.0f;
-    g.setColour (hairline.withAlpha (L));
-    g.drawLine (sx, cy, sx + sl, cy, 1.0f);
-
-    for (const float dB : { -12.0f, -6.0f, 0.0f, 6.0f, 12.0f })
+    if (g.clipRegionIntersects (boxes.trimColumn.expanded (4.0f).getSmallestIntegerContainer()))
     {
-        const float tx = sx + (dB + 12.0f) / 24.0f * sl;
-        const float reach = dB == 0.0f ? 4.0f : 2.5f;
-        g.drawLine (tx, cy - reach, tx, cy + reach, 1.0f);
+        // Trim slider.
+        const float sl = boxes.slider.getWidth();
+        const float sx = boxes.slider.getX();
+        const float cy = y + h / 2.0f;
+        g.setColour (hairline.withAlpha (L));
+        g.drawLine (sx, cy, sx + sl, cy, 1.0f);
+
+        for (const float dB : { -12.0f, -6.0f, 0.0f, 6.0f, 12.0f })
+        {
+            const float tx = sx + (dB + 12.0f) / 24.0f * sl;
+            const float reach = dB == 0.0f ? 4.0f : 2.5f;
+            g.drawLine (tx, cy - reach, tx, cy + reach, 1.0f);
+        }
+
+        const float px = sx + (std::clamp (lane.trimDb, -12.0f, 12.0f) + 12.0f) / 24.0f * sl - 3.5f;
+        g.setColour (busAccent.withAlpha (0.24f * L));
+        g.fillRoundedRectangle (px - 2.5f, cy - 9.0f, 12.0f, 18.0f, 4.5f);
+        g.setColour (busAccent.brighter (0.35f).withMultipliedBrightness (0.85f).withAlpha (L));
+        g.fillRoundedRectangle (px, cy - 6.5f, 7.0f, 13.0f, 3.0f);
+
+        // Trim value.
+        const float shownDb = std::abs (lane.trimDb) < 0.005f ? 0.0f : lane.trimDb;
+        g.setColour (brightText.withAlpha (L));
+        g.setFont (loom7::glass::makeFont (10.0f, false));
+        g.drawText (juce::String (shownDb, 2) + " dB", boxes.value, juce::Justification::centred, true);
     }
-
-    const float px = sx + (std::clamp (lane.trimDb, -12.0f, 12.0f) + 12.0f) / 24.0f * sl - 3.5f;
-    g.setColour (busAccent.withAlpha (0.24f * L));
-    g.fillRoundedRectangle (px - 2.5f, cy - 9.0f, 12.0f, 18.0f, 4.5f);
-    g.setColour (busAccent.brighter (0.35f).withMultipliedBrightness (0.85f).withAlpha (L));
-    g.fillRoundedRectangle (px, cy - 6.5f, 7.0f, 13.0f, 3.0f);
-
-    // Trim value.
-    const float shownDb = std::abs (lane.trimDb) < 0.005f ? 0.0f : lane.trimDb;
-    g.setColour (brightText.withAlpha (L));
-    g.setFont (loom7::glass::makeFont (10.0f, false));
-    g.drawText (juce::String (shownDb, 2) + " dB", boxes.value, juce::Justification::centred, true);
 
     if (lane.handle == selectedLane && hasKeyboardFocus (true))
     {

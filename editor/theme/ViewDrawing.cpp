@@ -16,17 +16,6 @@ float wrapHue (float hue) noexcept
     return hue - std::floor (hue);
 }
 
-/** The signed hue change from one hue to another along the shorter way round, -0.5..0.5. */
-float shortHueDelta (float fromHue, float toHue) noexcept
-{
-    auto delta = toHue - fromHue;
-    if (delta > 0.5f)
-        delta -= 1.0f;
-    else if (delta < -0.5f)
-        delta += 1.0f;
-    return delta;
-}
-
 struct Hsba
 {
     float hue = 0.0f, saturation = 0.0f, brightness = 0.0f, alpha = 0.0f;
@@ -457,4 +446,14 @@ juce::Colour lerpColourPale (juce::Colour from, juce::Colour to, float t)
     blend.saturation *= 1.0f - 0.85f * std::sin (juce::MathConstants<float>::pi * t);
     return blend.toColour();
 }
+float shortHueDelta (float fromHue, float toHue) noexcept
+{
+    auto delta = toHue - fromHue;
+    if (delta > 0.5f)
+        delta -= 1.0f;
+    else if (delta < -0.5f)
+        delta += 1.0f;
+    return delta;
+}
+
 } // namespace velk

@@ -85,6 +85,9 @@ void paintTopHighlight (juce::Graphics& g, juce::Rectangle<float> area, float co
 /** The shaded round well that a knob sits in, centred in the area. */
 void paintKnobWell (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** The signed hue change from one hue to another (0..1 each) along the shorter way round, -0.5..0.5. */
+float shortHueDelta (float fromHue, float toHue) noexcept;
+
 /** Hue, saturation, brightness and alpha blended by t (0..1), the hue the shorter way round. */
 juce::Colour lerpColourHsb (juce::Colour from, juce::Colour to, float t);
 

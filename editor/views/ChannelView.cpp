@@ -2,6 +2,7 @@
 
 #include "editor/theme/BrandMark.h"
 #include "editor/theme/ViewDrawing.h"
+#include "editor/views/GroupChange.h"
 #include "uikit/glass/GlassDrawing.h"
 #include "uikit/ui/ParameterValueEntry.h"
 
@@ -131,22 +132,7 @@ bool ChannelView::outputEditAllowed() const
 
 std::function<void (int)> ChannelView::makeGroupAction()
 {
-    const juce::Component::SafePointer<ChannelView> safe (this);
-    const auto slot = processor.getSlotIndex();
-    const auto handle = slot >= 0 ? processor.getRegistry().getHandle (slot) : velk::group::SlotHandle{};
-    const auto revision = processor.getStateRevision();
-
-    return [safe, slot, handle, revision] (int group)
-    {
-        if (safe == nullptr)
-            return;
-
-        auto& p = safe->processor;
-        // A menu that outlived a group or mode change (automation, a restored state) changes nothing.
-        const auto stillHolds = slot >= 0 ? p.getRegistry().isValid (handle) : p.getStateRevision() == revision;
-        if (stillHolds)
-            p.setGroup (group);
-    };
+    return velk::makeGroupChangeAction (*this, processor);
 }
 
 void ChannelView::remoteTrimGestureStarted()

@@ -77,6 +77,14 @@ namespace
     {
         return db <= silentAtOrBelow ? juce::String ("-inf") : juce::String ((double) db, 1);
     }
+/** Asks for a repaint only when the display would look different from its last paint. */
+bool repaintWhenMoved (juce::Component& display, const DrawnMarks& now, const DrawnMarks& painted)
+{
+    if (! now.differsFrom (painted))
+        return false;
+    display.repaint();
+    return true;
+}
 } // namespace
 
 float meterPosition (float levelDb) noexcept
@@ -108,15 +116,33 @@ void followPeak (float& hold, int& holdFrames, float level, int framesToHold, fl
     }
 }
 
+bool DrawnMarks::differsFrom (const DrawnMarks& other) const noexcept
+{
+    // A quarter of a pixel: less than that changes no more than the anti-aliasing of an edge.
+    for (size_t i = 0; i < positions.size(); ++i)
+        if (std::abs (positions[i] - other.positions[i]) >= 0.25f)
+            return true;
+    return text != other.text || secondText != other.secondText;
+}
+
 //==============================================================================
 PhaseCell::PhaseCell() = default;
 PhaseCell::~PhaseCell() = default;
 
-void PhaseCell::advanceFrame()
+bool PhaseCell::advanceFrame()
 {
     fast += 0.3f * (target - fast);
     slow += 0.06f * (target - slow);
-    repaint();
+    return repaintWhenMoved (*this, currentMarks(), paintedMarks);
+}
+
+DrawnMarks PhaseCell::currentMarks() const
+{
+    const auto bar = layoutFor ((float) getWidth(), (float) getHeight()).bar;
+    DrawnMarks marks;
+    marks.positions = { xOf (fast, bar), xOf (slow, bar), 0.0f };
+    marks.text = readoutText();   // its sign also picks the colour
+    return marks;
 }
 
 CellLayout PhaseCell::layoutFor (float width, float height)
@@ -141,6 +167,7 @@ juce::String PhaseCell::readoutText() const
 
 void PhaseCell::paint (juce::Graphics& g)
 {
+    paintedMarks = currentMarks();
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
     const auto& bar = layout.bar;
     paintCellCaption (g, layout, "PHASE");
@@ -176,11 +203,19 @@ void PhaseCell::paint (juce::Graphics& g)
 LevelCell::LevelCell() = default;
 LevelCell::~LevelCell() = default;
 
-void LevelCell::advanceFrame()
+bool LevelCell::advanceFrame()
 {
     smoothLevel (level, target, 0.6f, 0.09f);
     followPeak (hold, holdFrames, level, framesToHold, 0.6f);
-    repaint();
+    return repaintWhenMoved (*this, currentMarks(), paintedMarks);
+}
+
+DrawnMarks LevelCell::currentMarks() const
+{
+    const float width = layoutFor ((float) getWidth(), (float) getHeight()).bar.getWidth();
+    DrawnMarks marks;
+    marks.positions = { meterPosition (level) * width, meterPosition (hold) * width, 0.0f };
+    return marks;
 }
 
 CellLayout LevelCell::layoutFor (float width, float height)
@@ -190,6 +225,7 @@ CellLayout LevelCell::layoutFor (float width, float height)
 
 void LevelCell::paint (juce::Graphics& g)
 {
+    paintedMarks = currentMarks();
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight());
     const auto& bar = layout.bar;
     paintCellCaption (g, layout, "LEVEL");
@@ -225,13 +261,45 @@ void LevelCell::paint (juce::Graphics& g)
 BusMeter::BusMeter() = default;
 BusMeter::~BusMeter() = default;
 
-void BusMeter::advanceFrame()
+bool BusMeter::advanceFrame()
 {
     smoothLevel (levelL, targetL, 0.65f, 0.08f);
     smoothLevel (levelR, targetR, 0.65f, 0.08f);
     smoothLevel (levelPre, targetPre, 0.6f, 0.09f);
     followPeak (hold, holdFrames, juce::jmax (levelL, levelR), framesToHold, 0.5f);
-    repaint();
+
+    // The column is tall and mostly still: repaint only the parts whose marks moved.
+    const auto now = currentMarks();
+    if (! now.differsFrom (paintedMarks))
+        return false;
+
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+    DrawnMarks barsOnly = paintedMarks;
+    barsOnly.positions = now.positions;
+    if (barsOnly.differsFrom (paintedMarks))
+        repaint (barsArea (layout));
+    if (now.text != paintedMarks.text)
+        repaint (layout.readout.getSmallestIntegerContainer());
+    if (now.secondText != paintedMarks.secondText)
+        repaint (layout.outRow.getSmallestIntegerContainer());
+    return true;
+}
+
+juce::Rectangle<int> BusMeter::barsArea (const Layout& layout)
+{
+    // The frame holds both bars and the hold line; its outline is drawn half a pixel outside.
+    return layout.frame.expanded (1.0f).getSmallestIntegerContainer();
+}
+
+DrawnMarks BusMeter::currentMarks() const
+{
+    const float height = layoutFor ((float) getWidth(), (float) getHeight(), uiScale).leftBar.getHeight();
+    DrawnMarks marks;
+    marks.positions = { meterPosition (levelL) * height, meterPosition (levelR) * height,
+                        meterPosition (hold) * height };
+    marks.text = preMasterText();
+    marks.secondText = outText();
+    return marks;
 }
 
 BusMeter::Layout BusMeter::layoutFor (float width, float height, float scale)
@@ -290,6 +358,17 @@ juce::String BusMeter::outText() const
 
 void BusMeter::paint (juce::Graphics& g)
 {
+    // A paint that covers only some parts has drawn only their marks.
+    {
+        const auto now = currentMarks();
+        const auto parts = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+        if (g.clipRegionIntersects (barsArea (parts)))
+            paintedMarks.positions = now.positions;
+        if (g.clipRegionIntersects (parts.readout.getSmallestIntegerContainer()))
+            paintedMarks.text = now.text;
+        if (g.clipRegionIntersects (parts.outRow.getSmallestIntegerContainer()))
+            paintedMarks.secondText = now.secondText;
+    }
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
     const auto& left = layout.leftBar;
     const float barsLeft = left.getX();

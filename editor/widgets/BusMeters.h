@@ -2,10 +2,12 @@
 
 // The Bus view's passive displays: the PHASE and LEVEL cells, the PRE MASTER meter column and the glow behind
 // the PUSH knob. None reads the processor or runs a timer: the Bus view writes each widget's targets once per
-// frame and calls advanceFrame, which smooths, holds (counted in frames) and repaints; paint draws only from
-// the public members and the size. Message thread only.
+// frame and calls advanceFrame, which smooths, holds (counted in frames) and repaints what would look different;
+// paint draws only from the public members and the size. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 namespace velk::widgets
 {
@@ -18,6 +20,17 @@ void smoothLevel (float& level, float target, float rise, float fall) noexcept;
 /** A peak hold that follows a level: it restarts its count at every new peak and, once the count has run out,
     falls by `fallPerFrame` dB per frame, never below the level. */
 void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept;
+
+/** What a display drew last, in pixels and texts: a frame whose values would draw the same marks (every one
+    within a quarter of a pixel, every text the same) needs no repaint. */
+struct DrawnMarks
+{
+    static constexpr float nothingDrawn = -1.0e9f;
+    std::array<float, 3> positions { nothingDrawn, nothingDrawn, nothingDrawn };
+    juce::String text, secondText;
+
+    bool differsFrom (const DrawnMarks& other) const noexcept;
+};
 
 /** Where a PHASE or LEVEL cell draws: the caption box at the top, a row of scale labels at the bottom and the
     bar centred in what is left, at most its own height. */
@@ -41,7 +54,11 @@ public:
     float fast = 1.0f;   // the marker and the readout
     float slow = 1.0f;   // the other end of the range band
 
-    void advanceFrame();
+    /** Smooths; repaints and answers true only when the marker, the band or the readout would move. */
+    bool advanceFrame();
+    /** The marker, the band's other end and the readout as the current values draw them. */
+    DrawnMarks currentMarks() const;
+    DrawnMarks paintedMarks;
 
     static CellLayout layoutFor (float width, float height);
     /** Where a correlation sits across the bar. */
@@ -72,7 +89,11 @@ public:
     float hold = -120.0f;
     int holdFrames = 0;
 
-    void advanceFrame();
+    /** Smooths and holds; repaints and answers true only when the fill or the hold line would move. */
+    bool advanceFrame();
+    /** The fill's end and the hold line as the current values draw them. */
+    DrawnMarks currentMarks() const;
+    DrawnMarks paintedMarks;
 
     static CellLayout layoutFor (float width, float height);
 
@@ -99,7 +120,11 @@ public:
     float uiScale = 1.0f; // of the readout block, set by the view's layout (0.72..1.15)
     int holdFrames = 0;
 
-    void advanceFrame();
+    /** Smooths and holds; repaints and answers true only when a bar, the hold line or a readout would change. */
+    bool advanceFrame();
+    /** The two bars' fills, the hold line and both readouts as the current values draw them. */
+    DrawnMarks currentMarks() const;
+    DrawnMarks paintedMarks;
 
     struct Layout
     {
@@ -110,6 +135,8 @@ public:
     };
 
     static Layout layoutFor (float width, float height, float scale);
+    /** Where the bars and the hold line are drawn: the part a moving level repaints. */
+    static juce::Rectangle<int> barsArea (const Layout& layout);
     juce::String preMasterText() const;
     juce::String outText() const;
 

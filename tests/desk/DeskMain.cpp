@@ -2,8 +2,12 @@
 // frames and writes PNG snapshots of the editors asked for. Not shipped; see tests/README.md.
 //
 //   velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F] [--channel I]
-//             [--out DIR]
+//             [--out DIR] [--cpu SECONDS]
+//
+// With --cpu the desk also runs its audio in real time for that many seconds, first alone and then with the
+// editor asked for (bus unless --editor channel) in a window of the display, and prints the editor's CPU share.
 #include "tests/desk/Desk.h"
+#include "tests/desk/DeskRealtime.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -19,13 +23,14 @@ struct Options
     int frames = 60;
     int channel = 1;  // 1-based Channel whose editor is shown
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("desk-snapshots");
+    double cpuSeconds = 0.0;   // 0: no real-time CPU run
 };
 
 int usage (const juce::String& problem)
 {
     std::cerr << problem << "\n"
               << "usage: velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F]"
-                 " [--channel I] [--out DIR]\n";
+                 " [--channel I] [--out DIR] [--cpu SECONDS]\n";
     return 2;
 }
 
@@ -57,6 +62,8 @@ bool parse (int argc, char** argv, Options& o, juce::String& problem)
             o.frames = juce::jmax (1, value.getIntValue());
         else if (name == "--channel")
             o.channel = value.getIntValue();
+        else if (name == "--cpu")
+            o.cpuSeconds = juce::jmax (0.0, value.getDoubleValue());
         else if (name == "--out")
             o.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -85,6 +92,8 @@ int main (int argc, char** argv)
 
     // Before JUCE starts: the desk never touches the user's files or the network.
     const velk::desk::PrivateHome home;
+    if (options.cpuSeconds > 0.0 && ! velk::desk::openDisplayForRealtime())
+        std::cout << "cpu: no display for the real-time run\n";
     int failures = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -118,6 +127,18 @@ int main (int argc, char** argv)
         }
 
         shown.clear();
+
+        if (options.cpuSeconds > 0.0)
+        {
+            auto& measured = options.editor == "channel" ? desk.channel (options.channel - 1) : desk.bus();
+            if (const auto figures = velk::desk::measureEditorCpu (desk, measured, options.cpuSeconds))
+                std::cout << "cpu over " << figures->seconds << " s of real-time audio: the editor's thread "
+                          << figures->editorPercentOfOneCore() << " % of one core; the whole process "
+                          << figures->processWithout << " s without the editor, " << figures->processWith
+                          << " s with it (" << figures->processDifferencePercent() << " % of one core)\n";
+            else
+                std::cout << "cpu: not measured on this platform\n";
+        }
     }
 
     return failures == 0 ? 0 : 1;
