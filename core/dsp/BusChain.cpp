@@ -417,24 +417,37 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
     // The detector's logarithm, the cap's tanh and the gain's power sit outside the recurrences, so each batch
     // runs the recurrences first and then each function over the whole batch, where the calls overlap.
     float capped = 0.0f;
+    float pushPower = p.pushPower;
+    const auto detect = [&] (const float* l, const float* r, int j)
+    {
+        const float lj = l[j];
+        const float rj = r != nullptr ? r[j] : lj;
+        const float power = (rj * rj + lj * lj) * 0.5f;
+        pushPower += (power - pushPower) * p.pushDetectorCoef;
+        return pushPower + 1e-20f;
+    };
+
+    // The detector's levels of the first batch here; those of every later batch in the loop of the batch before,
+    // beside its recurrences, whose chains from sample to sample they then overlap.
+    float levels[2][batchLength];
+    float* level = levels[0];
+    float* nextLevel = levels[1];
+    for (int j = 0; j < std::min (batchLength, n); ++j)
+        level[j] = detect (left, right, j);
+
     for (int start = 0; start < n; start += batchLength)
     {
         const int m = std::min (batchLength, n - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
-        float level[batchLength];
+        const int nextStart = start + m;
+        const int nextM = std::min (batchLength, n - nextStart);
+        const float* nextL = left + nextStart;
+        const float* nextR = right != nullptr ? right + nextStart : nullptr;
         float drivenAt[batchLength];
         float liftAt[batchLength];
         float directionAt[batchLength];
 
-        for (int j = 0; j < m; ++j)
-        {
-            const float lj = l[j];
-            const float rj = r != nullptr ? r[j] : lj;
-            const float power = (rj * rj + lj * lj) * 0.5f;
-            p.pushPower += (power - p.pushPower) * p.pushDetectorCoef;
-            level[j] = p.pushPower + 1e-20f;
-        }
         log10Floats (level, m);
 
         // What each sample asks for on its own (its static reduction and the attack that goes with it) first, four
@@ -481,30 +494,43 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             attackAt[j] = p.attackSlowCoef + (p.attackFastCoef - p.attackSlowCoef) * f;
         }
 
+        // The reduction's recurrences, the transient lift's and FLOOD's direction do not wait on each other: one
+        // loop runs them side by side, in locals, so that each one's chain from sample to sample overlaps the others.
+        float reductionAverage = p.reductionAverage;
+        float pushReduction = p.pushReduction;
+        float transientFast = p.transientFast;
+        float transientSlow = p.transientSlow;
+        float lift = p.lift;
+        float direction = p.direction;
         for (j = 0; j < m; ++j)
         {
-            p.reductionAverage += (p.pushReduction - p.reductionAverage) * p.averageCoef;
-            const float h = p.reductionAverage <= 2.0f ? p.reductionAverage * 0.5f : 1.0f;
+            reductionAverage += (pushReduction - reductionAverage) * p.averageCoef;
+            const float h = reductionAverage <= 2.0f ? reductionAverage * 0.5f : 1.0f;
             const float release = p.releaseFastCoef + (p.releaseSlowCoef - p.releaseFastCoef) * h;
 
             const float reduction = reductionAt[j];
-            p.pushReduction += (reduction - p.pushReduction) * (reduction > p.pushReduction ? attackAt[j] : release);
-            level[j] = p.pushReduction / 3.0f;
-        }
+            pushReduction += (reduction - pushReduction) * (reduction > pushReduction ? attackAt[j] : release);
+            level[j] = pushReduction / 3.0f;
 
-        // The transient lift and FLOOD's direction follow recurrences of their own, in a loop of their own.
-        for (int j = 0; j < m; ++j)
-        {
-            p.transientFast += (drivenAt[j] - p.transientFast) * p.transientFastCoef;
-            p.transientSlow += (drivenAt[j] - p.transientSlow) * p.transientSlowCoef;
+            transientFast += (drivenAt[j] - transientFast) * p.transientFastCoef;
+            transientSlow += (drivenAt[j] - transientSlow) * p.transientSlowCoef;
             const float liftTarget =
-                p.pushAmount * 1.2f * (clampTo (p.transientFast - p.transientSlow, 0.0f, 12.0f) * 0.083333336f);
-            p.lift += (liftTarget - p.lift) * (liftTarget > p.lift ? p.liftRiseCoef : p.liftFallCoef);
-            liftAt[j] = p.lift;
+                p.pushAmount * 1.2f * (clampTo (transientFast - transientSlow, 0.0f, 12.0f) * 0.083333336f);
+            lift += (liftTarget - lift) * (liftTarget > lift ? p.liftRiseCoef : p.liftFallCoef);
+            liftAt[j] = lift;
 
-            p.direction = slewToward (p.direction, p.directionTarget, p.directionStep);
-            directionAt[j] = p.direction;
+            direction = slewToward (direction, p.directionTarget, p.directionStep);
+            directionAt[j] = direction;
+
+            if (j < nextM)
+                nextLevel[j] = detect (nextL, nextR, j);
         }
+        p.reductionAverage = reductionAverage;
+        p.pushReduction = pushReduction;
+        p.transientFast = transientFast;
+        p.transientSlow = transientSlow;
+        p.lift = lift;
+        p.direction = direction;
         tanhFloats (level, m);
 
         for (int j = 0; j < m; ++j)
@@ -520,7 +546,9 @@ void BusChain::pushPass (float* left, float* right, int n) noexcept
             if (r != nullptr)
                 r[j] = r[j] * level[j];
         }
+        std::swap (level, nextLevel);
     }
+    p.pushPower = pushPower;
     p.chunkMeterDb = -p.direction * capped;
 }
 
@@ -567,8 +595,40 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
         float sideHigh[batchLength];
         float amount[batchLength];
         alignas (16) float bands[batchLength][4];
-        alignas (16) float fastLevel[batchLength][4];
-        alignas (16) float slowLevel[batchLength][4];
+        alignas (16) float levels[batchLength][8]; // per sample: the bands' fast levels, then their slow ones
+        alignas (16) float gains[batchLength][4];
+
+        // The band split and the detectors on local copies of the split filters. Where SSE2 is there they run in
+        // the crossover's loop, a sample behind it: their chains from sample to sample overlap the crossover's.
+        OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
+        const auto splitAndDetect = [&] (int j, float high)
+        {
+            float* b = bands[j];
+            b[0] = split[0].step (high);
+            const float r1 = high - b[0];
+            b[1] = split[1].step (r1);
+            const float r2 = r1 - b[1];
+            b[2] = split[2].step (r2);
+            b[3] = r2 - b[2];
+
+#if VELK_DSP_SSE2
+            const __m128 bv = _mm_load_ps (b);
+            const __m128 e = _mm_mul_ps (bv, bv);
+            fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (e, fast), fastCoef));
+            slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (e, slow), slowCoef));
+            _mm_store_ps (levels[j], _mm_add_ps (fast, floorPower));
+            _mm_store_ps (levels[j] + 4, _mm_add_ps (slow, floorPower));
+#else
+            for (int i = 0; i < 4; ++i)
+            {
+                const float e = b[i] * b[i];
+                w.bandFast[i] += (e - w.bandFast[i]) * w.bandFastCoef;
+                w.bandSlow[i] += (e - w.bandSlow[i]) * w.bandSlowCoef;
+                levels[j][i] = w.bandFast[i] + 1e-20f;
+                levels[j][4 + i] = w.bandSlow[i] + 1e-20f;
+            }
+#endif
+        };
 
 #if VELK_DSP_SSE2
         __m128 crossOut = _mm_setzero_ps();
@@ -584,7 +644,10 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
             const __m128 in = _mm_movelh_ps (_mm_set1_ps (side), crossOut);
             crossOut = j == 0 ? cross.stepKeeping (in, firstStage) : cross.step (in);
             if (j > 0)
+            {
                 storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[j - 1], sideHigh[j - 1]);
+                splitAndDetect (j - 1, sideHigh[j - 1]);
+            }
 #else
             sideLow[j] = w.sideLow[1].step (w.sideLow[0].step (side));
             sideHigh[j] = w.sideHigh[1].step (w.sideHigh[0].step (side));
@@ -593,87 +656,68 @@ void BusChain::widthPass (float* left, float* right, int n, float widthTarget) n
 #if VELK_DSP_SSE2
         crossOut = cross.stepKeeping (_mm_movelh_ps (_mm_setzero_ps(), crossOut), secondStage);
         storeLeftRight (_mm_movehl_ps (crossOut, crossOut), sideLow[m - 1], sideHigh[m - 1]);
-#endif
-
-        // The band split and the detectors in a loop of their own, on local copies of the split filters.
-        OnePole split[3] = {w.bandSplit[0], w.bandSplit[1], w.bandSplit[2]};
-        for (int j = 0; j < m; ++j)
-        {
-            float* b = bands[j];
-            b[0] = split[0].step (sideHigh[j]);
-            const float r1 = sideHigh[j] - b[0];
-            b[1] = split[1].step (r1);
-            const float r2 = r1 - b[1];
-            b[2] = split[2].step (r2);
-            b[3] = r2 - b[2];
-
-#if VELK_DSP_SSE2
-            const __m128 bv = _mm_load_ps (b);
-            const __m128 e = _mm_mul_ps (bv, bv);
-            fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (e, fast), fastCoef));
-            slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (e, slow), slowCoef));
-            _mm_store_ps (fastLevel[j], _mm_add_ps (fast, floorPower));
-            _mm_store_ps (slowLevel[j], _mm_add_ps (slow, floorPower));
+        splitAndDetect (m - 1, sideHigh[m - 1]);
 #else
-            for (int i = 0; i < 4; ++i)
-            {
-                const float e = b[i] * b[i];
-                w.bandFast[i] += (e - w.bandFast[i]) * w.bandFastCoef;
-                w.bandSlow[i] += (e - w.bandSlow[i]) * w.bandSlowCoef;
-                fastLevel[j][i] = w.bandFast[i] + 1e-20f;
-                slowLevel[j][i] = w.bandSlow[i] + 1e-20f;
-            }
+        for (int j = 0; j < m; ++j)
+            splitAndDetect (j, sideHigh[j]);
 #endif
-        }
         for (int i = 0; i < 3; ++i)
             w.bandSplit[i] = split[i];
-        log10Floats (fastLevel[0], m * 4);
-        log10Floats (slowLevel[0], m * 4);
-
+        // The logarithms and the gains' powers a few samples at a time around the band states' recurrence: small
+        // enough runs that the recurrence's chain from sample to sample overlaps the independent conversions.
+        constexpr int groupLength = 8;
         bool widen = false;
-        for (int j = 0; j < m; ++j)
+        for (int group = 0; group < m; group += groupLength)
         {
-#if VELK_DSP_SSE2
-            const __m128 fastDb = _mm_mul_ps (ten, _mm_load_ps (fastLevel[j]));
-            const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (slowLevel[j])), three));
-            const __m128 x3 = _mm_add_ps (x, three);
-            const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
-            const __m128 k =
-                _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
-            const __m128 target =
-                _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
-                            _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
-            state = _mm_add_ps (
-                state, _mm_mul_ps (_mm_sub_ps (target, state), select (_mm_cmpgt_ps (target, state), attack, release)));
-            _mm_store_ps (fastLevel[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
-#else
-            for (int i = 0; i < 4; ++i)
+            const int groupEnd = std::min (group + groupLength, m);
+            log10Floats (levels[group], (groupEnd - group) * 8);
+            bool groupWidens = false;
+            for (int j = group; j < groupEnd; ++j)
             {
-                const float fastDb = 10.0f * fastLevel[j][i];
-                float target = 0.0f;
-                if (fastDb > -60.0f)
+#if VELK_DSP_SSE2
+                const __m128 fastDb = _mm_mul_ps (ten, _mm_load_ps (levels[j]));
+                const __m128 x = _mm_sub_ps (fastDb, _mm_add_ps (_mm_mul_ps (ten, _mm_load_ps (levels[j] + 4)), three));
+                const __m128 x3 = _mm_add_ps (x, three);
+                const __m128 knee = _mm_div_ps (_mm_mul_ps (x3, x3), _mm_set1_ps (12.0f));
+                const __m128 k =
+                    _mm_andnot_ps (_mm_cmple_ps (x, _mm_set1_ps (-3.0f)), select (_mm_cmpge_ps (x, three), x, knee));
+                const __m128 target =
+                    _mm_and_ps (_mm_cmpgt_ps (fastDb, _mm_set1_ps (-60.0f)),
+                                _mm_mul_ps (_mm_set1_ps (2.0f), padeTanh (_mm_mul_ps (k, _mm_set1_ps (0.5f)))));
+                state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (target, state),
+                                                       select (_mm_cmpgt_ps (target, state), attack, release)));
+                _mm_store_ps (gains[j], _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (amount[j]), state), _mm_set1_ps (0.05f)));
+#else
+                for (int i = 0; i < 4; ++i)
                 {
-                    const float x = fastDb - (10.0f * slowLevel[j][i] + 3.0f);
-                    const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
-                    target = 2.0f * padeTanh (k * 0.5f);
+                    const float fastDb = 10.0f * levels[j][i];
+                    float target = 0.0f;
+                    if (fastDb > -60.0f)
+                    {
+                        const float x = fastDb - (10.0f * levels[j][4 + i] + 3.0f);
+                        const float k = x <= -3.0f ? 0.0f : (x >= 3.0f ? x : (x + 3.0f) * (x + 3.0f) / 12.0f);
+                        target = 2.0f * padeTanh (k * 0.5f);
+                    }
+                    w.bandState[i] +=
+                        (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i] : w.bandRelease[i]);
+                    gains[j][i] = amount[j] * w.bandState[i] * 0.05f;
                 }
-                w.bandState[i] +=
-                    (target - w.bandState[i]) * (target > w.bandState[i] ? w.bandAttack[i] : w.bandRelease[i]);
-                fastLevel[j][i] = amount[j] * w.bandState[i] * 0.05f;
-            }
 #endif
-            widen = widen || amount[j] > 1e-6f;
+                groupWidens = groupWidens || amount[j] > 1e-6f;
+            }
+            if (groupWidens)
+                exp10Floats (gains[group], (groupEnd - group) * 4);
+            widen = widen || groupWidens;
         }
         if (!widen)
             continue;
-        exp10Floats (fastLevel[0], m * 4);
 
         for (int j = 0; j < m; ++j)
         {
             if (amount[j] > 1e-6f)
             {
                 const float* b = bands[j];
-                const float* gain = fastLevel[j];
+                const float* gain = gains[j];
                 const float processed = ((b[0] * gain[0] + b[1] * gain[1]) + b[2] * gain[2]) + b[3] * gain[3];
                 const float sideOut = (amount[j] * 0.3f + 1.0f) * processed + sideLow[j];
                 l[j] = mid[j] + sideOut;

@@ -187,10 +187,14 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
     const __m256d r =
         _mm256_sub_pd (_mm256_sub_pd (y, _mm256_mul_pd (kd, splat (ln2Over32Hi))), _mm256_mul_pd (kd, splat (ln2Over32Lo)));
 
-    alignas (32) std::uint64_t k[4];
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (k), ki);
+    // The table entries' byte offsets, formed in the vector so that each addresses its entry without scalar steps.
+    alignas (32) std::uint64_t offset[4];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (offset),
+                        _mm256_slli_epi64 (_mm256_and_si256 (ki, _mm256_set1_epi64x (31)), 3));
+    const auto entry = [] (std::uint64_t at)
+    { return *reinterpret_cast<const double*> (reinterpret_cast<const char*> (exp2Table) + at); };
     const __m256i tableBits = _mm256_castpd_si256 (
-        _mm256_set_pd (exp2Table[k[3] & 31u], exp2Table[k[2] & 31u], exp2Table[k[1] & 31u], exp2Table[k[0] & 31u]));
+        _mm256_set_pd (entry (offset[3]), entry (offset[2]), entry (offset[1]), entry (offset[0])));
     scale = _mm256_castsi256_pd (_mm256_add_epi64 (tableBits, _mm256_slli_epi64 (_mm256_srli_epi64 (ki, 5), 52)));
 
     const __m256d r2 = _mm256_mul_pd (r, r);
@@ -200,21 +204,27 @@ VELK_AVX2_FUNCTION inline __m256d expSplit (__m256d y, __m256d& scale) noexcept
     return _mm256_add_pd (_mm256_add_pd (r, inner), outer);
 }
 
-VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
+// The byte offsets of the table rows that logOf picks for the lanes of tmp (x − logOffset), as unsigned 32-bit
+// lanes, so that each addresses its row without further scalar steps.
+VELK_AVX2_FUNCTION inline __m256i logRowOffsets (__m256i tmp) noexcept
 {
-    const __m128i ix = _mm_castps_si128 (x);
-    const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
-    const __m256d k = _mm256_cvtepi32_pd (_mm_srai_epi32 (tmp, 23));
-    // Each row (invc, logc) is one 16-byte load; two unpacks and an insert sort them into invc and logc.
-    const __m128i rows = _mm_and_si128 (_mm_srli_epi32 (tmp, 16), _mm_set1_epi32 (127));
-    const auto row = [] (int index) { return _mm_loadu_pd (&logTable[index].invc); };
-    const __m128d r0 = row (_mm_cvtsi128_si32 (rows));
-    const __m128d r1 = row (_mm_extract_epi32 (rows, 1));
-    const __m128d r2 = row (_mm_extract_epi32 (rows, 2));
-    const __m128d r3 = row (_mm_extract_epi32 (rows, 3));
-    const __m256d invc = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpacklo_pd (r0, r1)), _mm_unpacklo_pd (r2, r3), 1);
-    const __m256d logc = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_unpackhi_pd (r0, r1)), _mm_unpackhi_pd (r2, r3), 1);
-    const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
+    static_assert (sizeof (LogRow) == 16);
+    return _mm256_and_si256 (_mm256_srli_epi32 (tmp, 12), _mm256_set1_epi32 (127 << 4));
+}
+
+// The double steps of log10Float on four lanes, given their exponents, the byte offsets of their table rows and their
+// reduced mantissas (as floats).
+VELK_AVX2_FUNCTION inline __m128 logFromParts (__m128i exponent, const unsigned* rowOffset, __m128i mantissa) noexcept
+{
+    const __m256d k = _mm256_cvtepi32_pd (exponent);
+    // Each row (invc, logc) is one 16-byte load; rows 0 and 2 share one vector, rows 1 and 3 another, and two
+    // unpacks sort them into invc and logc.
+    const auto row = [] (unsigned offset)
+    { return _mm_loadu_pd (reinterpret_cast<const double*> (reinterpret_cast<const char*> (logTable) + offset)); };
+    const __m256d rows02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowOffset[0])), row (rowOffset[2]), 1);
+    const __m256d rows13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (row (rowOffset[1])), row (rowOffset[3]), 1);
+    const __m256d invc = _mm256_unpacklo_pd (rows02, rows13);
+    const __m256d logc = _mm256_unpackhi_pd (rows02, rows13);
     const __m256d m = _mm256_cvtps_pd (_mm_castsi128_ps (mantissa));
     const __m256d z = _mm256_sub_pd (_mm256_mul_pd (m, invc), splat (1.0));
 
@@ -226,6 +236,33 @@ VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
     const __m256d p = _mm256_add_pd (_mm256_add_pd (z, inner), outer);
     const __m256d logx = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (k, splat (ln2)), logc), p);
     return _mm256_cvtpd_ps (_mm256_mul_pd (logx, splat (log10OfE)));
+}
+
+VELK_AVX2_FUNCTION inline __m128 apply (Log10, __m128 x) noexcept
+{
+    const __m128i ix = _mm_castps_si128 (x);
+    const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (static_cast<int> (logOffset)));
+    alignas (16) unsigned rows[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (rows),
+                     _mm256_castsi256_si128 (logRowOffsets (_mm256_castsi128_si256 (tmp))));
+    const __m128i mantissa = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 (static_cast<int> (0xff800000u))));
+    return logFromParts (_mm_srai_epi32 (tmp, 23), rows, mantissa);
+}
+
+// Eight lanes: the integer steps once for all eight, the double steps in two halves.
+VELK_AVX2_FUNCTION inline __m256 applyEight (Log10, __m256 x) noexcept
+{
+    const __m256i ix = _mm256_castps_si256 (x);
+    const __m256i tmp = _mm256_sub_epi32 (ix, _mm256_set1_epi32 (static_cast<int> (logOffset)));
+    alignas (32) unsigned rows[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (rows), logRowOffsets (tmp));
+    const __m256i exponent = _mm256_srai_epi32 (tmp, 23);
+    const __m256i mantissa =
+        _mm256_sub_epi32 (ix, _mm256_and_si256 (tmp, _mm256_set1_epi32 (static_cast<int> (0xff800000u))));
+    const __m128 low = logFromParts (_mm256_castsi256_si128 (exponent), rows, _mm256_castsi256_si128 (mantissa));
+    const __m128 high =
+        logFromParts (_mm256_extracti128_si256 (exponent, 1), rows + 4, _mm256_extracti128_si256 (mantissa, 1));
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
 }
 
 VELK_AVX2_FUNCTION inline __m128 apply (Tanh, __m128 x) noexcept
@@ -250,18 +287,55 @@ VELK_AVX2_FUNCTION inline __m128 apply (Exp10, __m128 x) noexcept
     return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (scale, q), scale));
 }
 
-// As pairs::run, four values at once. The loop is written out again: compiled for AVX2 it inlines the four-value
-// form, which a loop shared with the SSE2 path could not be relied on to do.
+// The other functions' eight lanes are two groups of four.
+template <typename Function> VELK_AVX2_FUNCTION inline __m256 applyEight (Function, __m256 x) noexcept
+{
+    const __m128 low = apply (Function{}, _mm256_castps256_ps128 (x));
+    const __m128 high = apply (Function{}, _mm256_extractf128_ps (x, 1));
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+}
+
+VELK_AVX2_FUNCTION inline __m256 acceptableEight (Log10, __m256 x) noexcept
+{
+    return _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (1.17549435e-38f), _CMP_GE_OQ),
+                          _mm256_cmp_ps (x, _mm256_set1_ps (3.40282347e+38f), _CMP_LE_OQ));
+}
+
+template <typename Function> VELK_AVX2_FUNCTION inline __m256 acceptableEight (Function, __m256 x) noexcept
+{
+    return _mm256_cmp_ps (x, x, _CMP_ORD_Q);
+}
+
+// As pairs::run, eight values at once, then four, then one by one; a group of eight holding a value the lanes must
+// not take goes through as two groups of four. The loop is written out again: compiled for AVX2 it inlines the wide
+// forms, which a loop shared with the SSE2 path could not be relied on to do.
+template <typename Function> VELK_AVX2_FUNCTION inline void runFour (float* values) noexcept
+{
+    const __m128 x = _mm_loadu_ps (values);
+    if (_mm_movemask_ps (acceptable (Function{}, x)) != 15)
+        runSingly<Function> (values, 4);
+    else
+        _mm_storeu_ps (values, apply (Function{}, x));
+}
+
 template <typename Function> VELK_AVX2_FUNCTION void run (float* values, int count) noexcept
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (; i + 8 <= count; i += 8)
     {
-        const __m128 x = _mm_loadu_ps (values + i);
-        if (_mm_movemask_ps (acceptable (Function{}, x)) != 15)
-            runSingly<Function> (values + i, 4);
+        const __m256 x = _mm256_loadu_ps (values + i);
+        if (_mm256_movemask_ps (acceptableEight (Function{}, x)) != 255)
+        {
+            runFour<Function> (values + i);
+            runFour<Function> (values + i + 4);
+        }
         else
-            _mm_storeu_ps (values + i, apply (Function{}, x));
+            _mm256_storeu_ps (values + i, applyEight (Function{}, x));
+    }
+    if (i + 4 <= count)
+    {
+        runFour<Function> (values + i);
+        i += 4;
     }
     runSingly<Function> (values + i, count - i);
 }

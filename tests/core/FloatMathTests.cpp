@@ -136,11 +136,18 @@ TEST (FloatMath, RunFormsGiveTheSingleValueBitsOnEveryPath)
                                                    << static_cast<int> (velk::dsp::widestRunPath())
                                                    << (flushed ? " flushed" : ""));
                 const auto input = awkwardValues (form.from, form.to);
-                auto values = input;
-                form.run (values.data(), static_cast<int> (values.size()), path);
-                for (std::size_t i = 0; i < input.size(); ++i)
-                    ASSERT_EQ (std::bit_cast<std::uint32_t> (values[i]), std::bit_cast<std::uint32_t> (form.single (input[i])))
-                        << input[i];
+                // Run lengths that end on each kind of tail: after whole groups of eight, a group of four, single values.
+                for (const std::size_t shortBy : { 0u, 1u, 4u, 7u })
+                {
+                    SCOPED_TRACE (::testing::Message() << "run of " << input.size() - shortBy);
+                    auto values = input;
+                    form.run (values.data(), static_cast<int> (input.size() - shortBy), path);
+                    for (std::size_t i = 0; i < input.size() - shortBy; ++i)
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (values[i]), std::bit_cast<std::uint32_t> (form.single (input[i])))
+                            << input[i];
+                    for (std::size_t i = input.size() - shortBy; i < input.size(); ++i)
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (values[i]), std::bit_cast<std::uint32_t> (input[i]));
+                }
             }
     }
 }
