@@ -31,6 +31,9 @@ inline constexpr double ln2 = 0.693147180559945309417;
 inline constexpr double ln10 = 2.30258509299404568402;
 inline constexpr double log10OfE = 0.434294481903251827651;
 inline constexpr std::uint32_t logOffset = 0x3f7f0000u; // 1 − 1/256
+// The range of logOf's inputs (positive, finite, normal): the fast path of log10Float and its several-value forms.
+inline constexpr float smallestNormal = 1.17549435e-38f;
+inline constexpr float largestFinite = 3.40282347e+38f;
 
 // Natural log of a positive, finite, normal float.
 inline double logOf (float x) noexcept
@@ -71,7 +74,7 @@ inline double expSplit (double y, double& scale) noexcept
 // log10 of a float; positive, finite, normal inputs take the fast path.
 inline float log10Float (float x) noexcept
 {
-    if (!(x >= 1.17549435e-38f && x <= 3.40282347e+38f))
+    if (!(x >= floatmath::smallestNormal && x <= floatmath::largestFinite))
         return std::log10 (x);
     return static_cast<float> (floatmath::logOf (x) * floatmath::log10OfE);
 }

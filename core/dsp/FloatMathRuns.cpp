@@ -59,7 +59,7 @@ inline __m128 ordered (__m128 x) noexcept
 
 inline __m128 positiveNormal (__m128 x) noexcept
 {
-    return _mm_and_ps (_mm_cmpge_ps (x, _mm_set1_ps (1.17549435e-38f)), _mm_cmple_ps (x, _mm_set1_ps (3.40282347e+38f)));
+    return _mm_and_ps (_mm_cmpge_ps (x, _mm_set1_ps (smallestNormal)), _mm_cmple_ps (x, _mm_set1_ps (largestFinite)));
 }
 
 // The lanes each function's vector forms take: the logarithm's fast path, everything but NaN for the others.
@@ -297,8 +297,8 @@ template <typename Function> VELK_AVX2_FUNCTION inline __m256 applyEight (Functi
 
 VELK_AVX2_FUNCTION inline __m256 acceptableEight (Log10, __m256 x) noexcept
 {
-    return _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (1.17549435e-38f), _CMP_GE_OQ),
-                          _mm256_cmp_ps (x, _mm256_set1_ps (3.40282347e+38f), _CMP_LE_OQ));
+    return _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (smallestNormal), _CMP_GE_OQ),
+                          _mm256_cmp_ps (x, _mm256_set1_ps (largestFinite), _CMP_LE_OQ));
 }
 
 template <typename Function> VELK_AVX2_FUNCTION inline __m256 acceptableEight (Function, __m256 x) noexcept
