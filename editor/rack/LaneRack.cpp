@@ -252,7 +252,6 @@ void LaneRack::placeEditors()
 //============================================================================== per frame
 void LaneRack::frameTick()
 {
-    juce::Component::SafePointer<LaneRack> self (this);
     auto& registry = processor.getRegistry();
 
     const int group = loadRelaxed (processor.getOwnSlot().group);
