@@ -252,7 +252,6 @@ void LaneRack::placeEditors()
 //============================================================================== per frame
 void LaneRack::frameTick()
 {
-    juce::Component::SafePointer<LaneRack> self (this);
     auto& registry = processor.getRegistry();
 
     const int group = loadRelaxed (processor.getOwnSlot().group);
@@ -480,7 +479,7 @@ void LaneRack::updateLaneValues()
         const float warmth = std::clamp (saturation * loadRelaxed (s.warmth), 0.0f, 1.0f);
         lane.warmth += (warmth - lane.warmth) * warmthGlide;
 
-        if (ride.gesture.token != 0 && ride.gesture.slotHandle() == lane.handle && ride.holds (lane.handle))
+        if (ride.holds (lane.handle))
         {
             lane.trimDb = ride.currentTrimDb;
         }

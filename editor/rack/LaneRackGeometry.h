@@ -46,7 +46,7 @@ inline RowBoxes rowBoxes (juce::Rectangle<float> body)
 /** The trim slider's length in a rack of inner width iw: the full length is 24 dB. */
 inline float sliderLength (float innerWidth)
 {
-    return std::max (std::max (std::min (innerWidth, 148.0f) - 58.0f, 0.0f) - 12.0f, 0.0f);
+    return rowBoxes ({ 0.0f, 0.0f, innerWidth, 0.0f }).slider.getWidth();
 }
 
 inline int roundNearest (float v)
@@ -58,14 +58,14 @@ inline int roundNearest (float v)
 inline juce::Rectangle<int> nameEditorBounds (juce::Rectangle<float> body)
 {
     return { roundNearest (body.getX()) + 2, roundNearest (body.getY()) + 2,
-             std::max (roundNearest (std::min (body.getWidth(), 108.0f)) - 4, 0),
+             std::max (roundNearest (rowBoxes (body).nameWidth) - 4, 0),
              std::max (roundNearest (body.getHeight()) - 4, 0) };
 }
 
 /** The trim entry over a row's trim value box. */
 inline juce::Rectangle<int> trimEntryBounds (juce::Rectangle<float> body)
 {
-    const float v = std::min (std::min (body.getWidth(), 148.0f), 58.0f);
+    const float v = rowBoxes (body).valueWidth;
     return { roundNearest (body.getX() + body.getWidth() - v) + 1, roundNearest (body.getY()) + 2,
              std::max (roundNearest (v) - 2, 0), std::max (roundNearest (body.getHeight()) - 4, 0) };
 }

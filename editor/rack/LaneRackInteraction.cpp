@@ -1,8 +1,10 @@
 #include "editor/rack/LaneRack.h"
 
 #include "editor/rack/LaneRackGeometry.h"
+#include "editor/widgets/HeaderWidgetParts.h"
 #include "editor/widgets/TypedNumber.h"
 #include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
 #include "uikit/ui/FeelSlider.h"
 #include "uikit/ui/StepGrid.h"
 
@@ -33,15 +35,8 @@ const loom7::ui::FeelSlider::Feel& trimFeel()
 }
 
 const juce::Colour errorOutline { 0xffec6660 };
-const juce::Colour normalOutline { 0xff272c35 };
-const juce::Colour busAccent { 0xffffa033 };
 const char* const trimErrorTip = "Invalid trim. Enter a number from -12 to +12 dB; Escape cancels.";
 const char* const trimNormalTip = "Channel trim: -12 to +12 dB. Enter commits; Escape cancels.";
-
-bool isLeftOnly (const juce::MouseEvent& e)
-{
-    return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown();
-}
 
 /** Focus can only go to a component on screen; a rack that is not shown yet keeps its state without it. */
 void takeFocus (juce::Component& c)
@@ -165,8 +160,9 @@ void LaneRack::openTrimEntry (int index)
 
 void LaneRack::showTrimError (bool error)
 {
-    trimEditor.setColour (juce::TextEditor::outlineColourId, error ? errorOutline : normalOutline);
-    trimEditor.setColour (juce::TextEditor::focusedOutlineColourId, error ? errorOutline : busAccent);
+    namespace palette = loom7::glass::palette;
+    trimEditor.setColour (juce::TextEditor::outlineColourId, error ? errorOutline : palette::rim);
+    trimEditor.setColour (juce::TextEditor::focusedOutlineColourId, error ? errorOutline : palette::busAccent);
 
     const juce::String tip (error ? trimErrorTip : trimNormalTip);
     trimEditor.setTooltip (tip);
@@ -284,7 +280,7 @@ void LaneRack::stepSelectedTrim (int index, int steps, bool fine)
 //============================================================================== mouse
 void LaneRack::mouseDown (const juce::MouseEvent& e)
 {
-    if (mode != modeTracks || ! isLeftOnly (e) || ! isEnabled())
+    if (mode != modeTracks || ! velk::widgets::detail::isLeftPressOnly (e) || ! isEnabled())
         return;
 
     juce::Component::SafePointer<LaneRack> self (this);
@@ -351,7 +347,7 @@ void LaneRack::mouseDown (const juce::MouseEvent& e)
 
 void LaneRack::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragIndex < 0 || ! isLeftOnly (e))
+    if (dragIndex < 0 || ! velk::widgets::detail::isLeftPressOnly (e))
         return;
 
     if (dragIndex >= (int) lanes.size() || ! (lanes[(size_t) dragIndex].handle == dragLane)
@@ -395,7 +391,7 @@ void LaneRack::mouseUp (const juce::MouseEvent& e)
 
 void LaneRack::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (mode != modeTracks || ! isLeftOnly (e) || ! isEnabled())
+    if (mode != modeTracks || ! velk::widgets::detail::isLeftPressOnly (e) || ! isEnabled())
         return;
 
     const int i = laneAt (e.position);

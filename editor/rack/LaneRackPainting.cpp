@@ -2,24 +2,28 @@
 
 #include "editor/rack/LaneRackGeometry.h"
 #include "editor/theme/ViewDrawing.h"
+#include "editor/widgets/ExactKnob.h"
 #include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace rackgeom = velk::rackgeom;
+namespace palette = loom7::glass::palette;
 
 namespace
 {
-const juce::Colour busAccent { 0xffffa033 };
-const juce::Colour channelAccent { 0xffff6a3a };
-const juce::Colour rackFill { 0xff0b0d11 };
-const juce::Colour rackOutline { 0xff1a1e25 };
-const juce::Colour laneFill { 0xff0e1116 };
-const juce::Colour hairline { 0xff272c35 };
-const juce::Colour dimText { 0xff4e555f };
-const juce::Colour brightText { 0xfff2f5f8 };
-const juce::Colour laneText { 0xffc4cad3 };
+// The rack's roles, in the kit's colours.
+const juce::Colour& busAccent = palette::busAccent;
+const juce::Colour& channelAccent = palette::channelAccent;
+const juce::Colour& rackFill = palette::ink;
+const juce::Colour& rackOutline = palette::panelRaised;
+const juce::Colour& laneFill = palette::well;
+const juce::Colour& hairline = palette::rim;
+const juce::Colour& dimText = palette::textFaint;
+const juce::Colour& brightText = palette::textBright;
+const juce::Colour& laneText = palette::text;
 
 const char* const emptyGroupText = "NO OTHER VELK INSTANCES VISIBLE IN THIS GROUP\n"
                                    "INSERT VELK ON YOUR TRACKS, OR YOUR HOST MAY BE ISOLATING PLUGINS";
@@ -64,7 +68,7 @@ float throughAnchors (const Anchor (&anchors)[N], float w) noexcept
 //============================================================================== colours and alphas
 juce::Colour LaneRack::laneMeterColour (const Lane& lane, bool bright)
 {
-    const juce::Colour base (bright ? 0xff86d4f2 : 0xff23384f);
+    const juce::Colour base = bright ? palette::cyan : juce::Colour (0xff23384f);
     const float w = std::clamp ((bright ? 1.0f : 0.88f) * lane.warmth, 0.0f, 1.0f);
 
     const float h0 = base.getHue(), s0 = base.getSaturation(), b0 = base.getBrightness();
@@ -373,10 +377,10 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
         g.fillRoundedRectangle (px, cy - 6.5f, 7.0f, 13.0f, 3.0f);
 
         // Trim value.
-        const float shownDb = std::abs (lane.trimDb) < 0.005f ? 0.0f : lane.trimDb;
         g.setColour (brightText.withAlpha (L));
         g.setFont (loom7::glass::makeFont (10.0f, false));
-        g.drawText (juce::String (shownDb, 2) + " dB", boxes.value, juce::Justification::centred, true);
+        g.drawText (velk::widgets::formatKnobValue (lane.trimDb, "dB"), boxes.value, juce::Justification::centred,
+                    true);
     }
 
     if (lane.handle == selectedLane && hasKeyboardFocus (true))
