@@ -191,7 +191,7 @@ void PhaseCell::paint (juce::Graphics& g)
     const float xm = xOf (fast, bar);
     g.setColour (base.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (xm - 2.6f, bar.getY() - 2.0f, 5.2f, bar.getHeight() + 4.0f, 2.4f);
-    g.setColour (lightenChannels (base, 0.8f));
+    g.setColour (base.brighter (0.25f));
     g.fillRoundedRectangle (xm - 1.1f, bar.getY() - 2.0f, 2.2f, bar.getHeight() + 4.0f, 1.1f);
 
     g.setColour (palette::textBright.withAlpha ((juce::uint8) 0xe6));
@@ -382,7 +382,7 @@ void BusMeter::paint (juce::Graphics& g)
     g.drawText ("PRE MASTER", layout.caption, juce::Justification::centred, true);
 
     loom7::glass::drawValueReadout (g, layout.readout, preMasterText(), "dB",
-                                    lightenChannels (palette::busAccent, 0.7407407f), layout.readoutScale);
+                                    palette::busAccent.brighter (0.35f), layout.readoutScale);
 
     g.setColour (palette::panelRaised);
     g.fillRect (layout.separator);

@@ -1,7 +1,6 @@
 #include "editor/widgets/FloodSwitch.h"
 
 #include "editor/theme/VelkLookAndFeel.h"
-#include "editor/theme/ViewDrawing.h"
 #include "uikit/glass/GlassDrawing.h"
 #include "uikit/glass/Palette.h"
 
@@ -11,8 +10,6 @@ namespace palette = loom7::glass::palette;
 
 namespace
 {
-    constexpr float brighter03 = 0.7692308f; // JUCE's brighter (0.3)
-
     juce::Colour litColour()
     {
         const auto c = VelkLookAndFeel::floodColour();
@@ -53,7 +50,7 @@ FloodSwitch::Look FloodSwitch::lookFor (bool on, bool highlighted)
 
     if (on)
     {
-        look.dot = lightenChannels (c, brighter03);
+        look.dot = c.brighter (0.3f);
         look.label = palette::textBright;
     }
     else
