@@ -1,6 +1,7 @@
 #include "editor/widgets/FloodSwitch.h"
 
 #include "editor/theme/VelkLookAndFeel.h"
+#include "editor/theme/ViewDrawing.h"
 #include "uikit/glass/GlassDrawing.h"
 #include "uikit/glass/Palette.h"
 
@@ -12,8 +13,7 @@ namespace
 {
     juce::Colour litColour()
     {
-        const auto c = VelkLookAndFeel::floodColour();
-        return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * 0.9f));
+        return scaleBrightness (VelkLookAndFeel::floodColour(), 0.9f);
     }
 } // namespace
 

@@ -118,8 +118,7 @@ void ModeSwitch::paint (juce::Graphics& g)
     g.setColour (palette::rim.withAlpha ((juce::uint8) 0xe6));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), r, 1.0f);
 
-    auto thumbColour = lerpColourHsb (palette::channelAccent, palette::busAccent, slide);
-    thumbColour = thumbColour.withBrightness (juce::jmin (1.0f, thumbColour.getBrightness() * 0.85f));
+    const auto thumbColour = scaleBrightness (lerpColourHsb (palette::channelAccent, palette::busAccent, slide), 0.85f);
     const juce::Rectangle<float> thumb (w / 2.0f * slide + 2.5f, 2.5f, juce::jmax (w / 2.0f - 5.0f, 0.0f),
                                         juce::jmax (h - 5.0f, 0.0f));
     loom7::glass::drawLitPill (g, thumb, thumbColour, thumbColour.brighter (0.35f), thumb.getHeight() / 2.0f,
