@@ -118,11 +118,16 @@ void followPeak (float& hold, int& holdFrames, float level, int framesToHold, fl
 
 bool DrawnMarks::differsFrom (const DrawnMarks& other) const noexcept
 {
+    return positionsDifferFrom (other) || text != other.text || secondText != other.secondText;
+}
+
+bool DrawnMarks::positionsDifferFrom (const DrawnMarks& other) const noexcept
+{
     // A quarter of a pixel: less than that changes no more than the anti-aliasing of an edge.
     for (size_t i = 0; i < positions.size(); ++i)
         if (std::abs (positions[i] - other.positions[i]) >= 0.25f)
             return true;
-    return text != other.text || secondText != other.secondText;
+    return false;
 }
 
 //==============================================================================
@@ -274,9 +279,7 @@ bool BusMeter::advanceFrame()
         return false;
 
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
-    DrawnMarks barsOnly = paintedMarks;
-    barsOnly.positions = now.positions;
-    if (barsOnly.differsFrom (paintedMarks))
+    if (now.positionsDifferFrom (paintedMarks))
         repaint (barsArea (layout));
     if (now.text != paintedMarks.text)
         repaint (layout.readout.getSmallestIntegerContainer());
