@@ -38,11 +38,6 @@ juce::Colour scaledAlpha (juce::Colour c, float f)
     return c.withAlpha ((juce::uint8)juce::jmin (255, juce::roundToInt ((float)c.getAlpha() * f)));
 }
 
-juce::Colour brightened (juce::Colour c, float factor)
-{
-    return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-}
-
 float propertyOf (const juce::Slider& slider, const juce::Identifier& name)
 {
     return juce::jlimit (0.0f, 1.0f, (float)(double)slider.getProperties().getWithDefault (name, 0.0));
@@ -101,8 +96,8 @@ std::pair<juce::Colour, juce::Colour> VelkLookAndFeel::knobColours (juce::Colour
                                                                     float warm, float flood)
 {
     const auto warmth = 1.0f + 0.25f * warm;
-    auto A = brightened (accent, warmth);
-    auto S = brightened (accentSoft, warmth);
+    auto A = scaleBrightness (accent, warmth);
+    auto S = scaleBrightness (accentSoft, warmth);
 
     if (flood > 0.001f)
     {

@@ -234,6 +234,11 @@ juce::Colour warmTint (juce::Colour base, juce::Colour c)
     return juce::Colour::fromHSV (base.getHue(), saturation, bc, 1.0f);
 }
 
+juce::Colour scaleBrightness (juce::Colour c, float factor)
+{
+    return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
+}
+
 juce::Colour lightenChannels (juce::Colour c, float keep)
 {
     const auto lighten = [keep] (juce::uint8 channel)

@@ -94,6 +94,9 @@ juce::Colour lerpColourHsb (juce::Colour from, juce::Colour to, float t);
 /** lerpColourHsb, paler half way (the saturation dips by up to 85 %). */
 juce::Colour lerpColourPale (juce::Colour from, juce::Colour to, float t);
 
+/** c with its HSB brightness multiplied by factor, at most 1. */
+juce::Colour scaleBrightness (juce::Colour c, float factor);
+
 /** Every channel of c moved toward white: 255 - (255 - channel) x keep, truncated; alpha kept. */
 juce::Colour lightenChannels (juce::Colour c, float keep);
 } // namespace velk

@@ -118,11 +118,16 @@ void followPeak (float& hold, int& holdFrames, float level, int framesToHold, fl
 
 bool DrawnMarks::differsFrom (const DrawnMarks& other) const noexcept
 {
+    return positionsDifferFrom (other) || text != other.text || secondText != other.secondText;
+}
+
+bool DrawnMarks::positionsDifferFrom (const DrawnMarks& other) const noexcept
+{
     // A quarter of a pixel: less than that changes no more than the anti-aliasing of an edge.
     for (size_t i = 0; i < positions.size(); ++i)
         if (std::abs (positions[i] - other.positions[i]) >= 0.25f)
             return true;
-    return text != other.text || secondText != other.secondText;
+    return false;
 }
 
 //==============================================================================
@@ -191,7 +196,7 @@ void PhaseCell::paint (juce::Graphics& g)
     const float xm = xOf (fast, bar);
     g.setColour (base.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle (xm - 2.6f, bar.getY() - 2.0f, 5.2f, bar.getHeight() + 4.0f, 2.4f);
-    g.setColour (lightenChannels (base, 0.8f));
+    g.setColour (base.brighter (0.25f));
     g.fillRoundedRectangle (xm - 1.1f, bar.getY() - 2.0f, 2.2f, bar.getHeight() + 4.0f, 1.1f);
 
     g.setColour (palette::textBright.withAlpha ((juce::uint8) 0xe6));
@@ -274,9 +279,7 @@ bool BusMeter::advanceFrame()
         return false;
 
     const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
-    DrawnMarks barsOnly = paintedMarks;
-    barsOnly.positions = now.positions;
-    if (barsOnly.differsFrom (paintedMarks))
+    if (now.positionsDifferFrom (paintedMarks))
         repaint (barsArea (layout));
     if (now.text != paintedMarks.text)
         repaint (layout.readout.getSmallestIntegerContainer());
@@ -382,7 +385,7 @@ void BusMeter::paint (juce::Graphics& g)
     g.drawText ("PRE MASTER", layout.caption, juce::Justification::centred, true);
 
     loom7::glass::drawValueReadout (g, layout.readout, preMasterText(), "dB",
-                                    lightenChannels (palette::busAccent, 0.7407407f), layout.readoutScale);
+                                    palette::busAccent.brighter (0.35f), layout.readoutScale);
 
     g.setColour (palette::panelRaised);
     g.fillRect (layout.separator);

@@ -30,6 +30,8 @@ struct DrawnMarks
     juce::String text, secondText;
 
     bool differsFrom (const DrawnMarks& other) const noexcept;
+    /** The marks alone, texts aside. */
+    bool positionsDifferFrom (const DrawnMarks& other) const noexcept;
 };
 
 /** Where a PHASE or LEVEL cell draws: the caption box at the top, a row of scale labels at the bottom and the

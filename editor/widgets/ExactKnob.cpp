@@ -62,19 +62,14 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& state, const juce::Str
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRepaintsOnMouseActivity (true);
 
-    juce::Component::SafePointer<ExactKnob> self (this);
     entry.setLabelRow (false);
-    entry.getCoalescer().end();
-
-    if (self != nullptr)
-        entry.setFeel (feel);
+    entry.setFeel (feel);
 
     const auto& shown = parameter != nullptr ? *parameter : *standIn;
     unit = shown.getNormalisableRange().start < 0.0f ? "dB" : "%";
     entry.hide();
     entry.textFromValue = [u = unit] (float v) { return formatKnobValue (v, u); };
     entry.valueFromText = [u = unit] (const juce::String& text) { return parseTypedNumber (text, u); };
-    entry.repaint();
     entry.setColours (fieldBackground, fieldText, loom7::glass::palette::busAccent);
     appliedAccent = loom7::glass::palette::busAccent;
 

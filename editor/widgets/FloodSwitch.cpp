@@ -11,12 +11,9 @@ namespace palette = loom7::glass::palette;
 
 namespace
 {
-    constexpr float brighter03 = 0.7692308f; // JUCE's brighter (0.3)
-
     juce::Colour litColour()
     {
-        const auto c = VelkLookAndFeel::floodColour();
-        return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * 0.9f));
+        return scaleBrightness (VelkLookAndFeel::floodColour(), 0.9f);
     }
 } // namespace
 
@@ -53,7 +50,7 @@ FloodSwitch::Look FloodSwitch::lookFor (bool on, bool highlighted)
 
     if (on)
     {
-        look.dot = lightenChannels (c, brighter03);
+        look.dot = c.brighter (0.3f);
         look.label = palette::textBright;
     }
     else

@@ -6,11 +6,8 @@
 
 namespace velk::widgets
 {
-GroupChip::GroupChip()
+GroupChip::GroupChip() : PressableHeaderWidget ("Group and options")
 {
-    setName ("Group and options");
-    setWantsKeyboardFocus (true);
-    setRepaintsOnMouseActivity (true);
 }
 
 GroupChip::~GroupChip()
@@ -70,24 +67,18 @@ void GroupChip::showMenu()
 
 void GroupChip::mouseDown (const juce::MouseEvent& e)
 {
-    pressed = isEnabled() && detail::isLeftPressOnly (e) && detail::liesInside (*this, e.position);
-
-    if (pressed && isShowing()) // only a component on screen can take the focus
-        grabKeyboardFocus();
+    beginPress (e);
 }
 
 void GroupChip::mouseUp (const juce::MouseEvent& e)
 {
-    const bool released = pressed && isEnabled() && detail::liesInside (*this, e.position);
-    pressed = false;
-
-    if (released)
+    if (endPress (e))
         showMenu();
 }
 
 bool GroupChip::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled() || detail::hasCommandOrAlt (key))
+    if (ignoresKey (key))
         return false;
 
     const int code = key.getKeyCode();
@@ -97,18 +88,6 @@ bool GroupChip::keyPressed (const juce::KeyPress& key)
 
     showMenu();
     return true;
-}
-
-void GroupChip::focusLost (FocusChangeType)
-{
-    pressed = false;
-    repaint();
-}
-
-void GroupChip::visibilityChanged()
-{
-    if (! isVisible())
-        pressed = false;
 }
 
 void GroupChip::paint (juce::Graphics& g)

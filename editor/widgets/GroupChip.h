@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/widgets/HeaderWidgetParts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,8 +11,7 @@ namespace velk::widgets
 /** The GROUP chip in the header of both views: a glass pill reading "GROUP n" that opens a menu of the eight
     groups followed by the editor's OPTIONS section. It changes nothing itself: the view's action receives the
     chosen group, and the view writes the instance's group back every frame. Message thread only. */
-class GroupChip : public juce::Component,
-                  public juce::SettableTooltipClient
+class GroupChip : public detail::PressableHeaderWidget
 {
 public:
     GroupChip();
@@ -24,7 +25,6 @@ public:
     /** The group shown, 1..8; repaints when it changed. */
     void setGroup (int newGroup);
     int getGroup() const noexcept { return group; }
-    bool isPressed() const noexcept { return pressed; }
 
     /** Opens the group menu asynchronously under the chip. */
     void showMenu();
@@ -38,13 +38,10 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusLost (FocusChangeType cause) override;
 
 private:
-    bool pressed = false;
     int group = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GroupChip)

@@ -15,14 +15,10 @@ namespace
 {
     constexpr float slideStep = 0.3f;
     constexpr float slideRest = 0.003f;
-    constexpr float softKeep = 0.7407407f;
 } // namespace
 
-ModeSwitch::ModeSwitch()
+ModeSwitch::ModeSwitch() : PressableHeaderWidget ("Channel or Bus mode")
 {
-    setName ("Channel or Bus mode");
-    setWantsKeyboardFocus (true);
-    setRepaintsOnMouseActivity (true);
 }
 
 ModeSwitch::~ModeSwitch()
@@ -66,30 +62,19 @@ void ModeSwitch::choose (bool busSide)
 
 void ModeSwitch::mouseDown (const juce::MouseEvent& e)
 {
-    pressed = isEnabled() && detail::isLeftPressOnly (e) && detail::liesInside (*this, e.position);
-
-    if (! pressed)
-        return;
-
-    pressedOnBusSide = isOnBusSide (e.position);
-
-    if (isShowing()) // only a component on screen can take the focus
-        grabKeyboardFocus();
+    if (beginPress (e))
+        pressedOnBusSide = isOnBusSide (e.position);
 }
 
 void ModeSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    const bool released = pressed && isEnabled() && detail::liesInside (*this, e.position)
-                          && isOnBusSide (e.position) == pressedOnBusSide;
-    pressed = false;
-
-    if (released)
+    if (endPress (e) && isOnBusSide (e.position) == pressedOnBusSide)
         choose (pressedOnBusSide);
 }
 
 bool ModeSwitch::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled() || detail::hasCommandOrAlt (key))
+    if (ignoresKey (key))
         return false;
 
     const int code = key.getKeyCode();
@@ -106,18 +91,6 @@ bool ModeSwitch::keyPressed (const juce::KeyPress& key)
 
     choose (choice);
     return true;
-}
-
-void ModeSwitch::focusLost (FocusChangeType)
-{
-    pressed = false;
-    repaint();
-}
-
-void ModeSwitch::visibilityChanged()
-{
-    if (! isVisible())
-        pressed = false;
 }
 
 void ModeSwitch::paint (juce::Graphics& g)
@@ -145,11 +118,10 @@ void ModeSwitch::paint (juce::Graphics& g)
     g.setColour (palette::rim.withAlpha ((juce::uint8) 0xe6));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), r, 1.0f);
 
-    auto thumbColour = lerpColourHsb (palette::channelAccent, palette::busAccent, slide);
-    thumbColour = thumbColour.withBrightness (juce::jmin (1.0f, thumbColour.getBrightness() * 0.85f));
+    const auto thumbColour = scaleBrightness (lerpColourHsb (palette::channelAccent, palette::busAccent, slide), 0.85f);
     const juce::Rectangle<float> thumb (w / 2.0f * slide + 2.5f, 2.5f, juce::jmax (w / 2.0f - 5.0f, 0.0f),
                                         juce::jmax (h - 5.0f, 0.0f));
-    loom7::glass::drawLitPill (g, thumb, thumbColour, lightenChannels (thumbColour, softKeep), thumb.getHeight() / 2.0f,
+    loom7::glass::drawLitPill (g, thumb, thumbColour, thumbColour.brighter (0.35f), thumb.getHeight() / 2.0f,
                                false);
 
     const bool busLit = slide >= 0.5f;

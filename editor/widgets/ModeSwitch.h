@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/widgets/HeaderWidgetParts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,8 +12,7 @@ namespace velk::widgets
     side shown. It never changes the mode itself: it reports the side the user picks through `onModeChosen`,
     and the view shows the processor's mode through `setBus`. Mouse (press and release on the same half) and
     keys (Return, Space, Left, Right). Message thread only; the hook may delete the switch. */
-class ModeSwitch : public juce::Component,
-                   public juce::SettableTooltipClient
+class ModeSwitch : public detail::PressableHeaderWidget
 {
 public:
     ModeSwitch();
@@ -27,20 +28,16 @@ public:
     /** One frame of the thumb's glide: 30 % of the remaining way while more than 0.003 is left. */
     void stepSlide();
     float getSlide() const noexcept { return slide; }
-    bool isPressed() const noexcept { return pressed; }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusLost (FocusChangeType cause) override;
 
 private:
     bool isOnBusSide (juce::Point<float> position) const;
     void choose (bool busSide);
 
-    bool pressed = false;
     bool pressedOnBusSide = false;
     bool isBus = false;
     float slide = 0.0f; // 0 = CHANNEL, 1 = BUS

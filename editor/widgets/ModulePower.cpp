@@ -13,7 +13,6 @@ namespace
     constexpr float arcStart = 0.55f;
     constexpr float arcEnd = 5.7331853f; // 2 pi - 0.55: the arc opens at the top
     constexpr float glossHalfAngle = 1.05f;
-    constexpr float brighter03 = 0.7692308f; // JUCE's brighter (0.3)
 } // namespace
 
 ModulePower::ModulePower() : juce::Button ("power")
@@ -52,7 +51,7 @@ ModulePower::Look ModulePower::lookFor (bool on, bool highlighted, bool down)
     if (on)
     {
         look.ring = palette::busAccent.withAlpha ((juce::uint8) 0xd9);
-        look.symbol = lightenChannels (palette::busAccent, brighter03);
+        look.symbol = palette::busAccent.brighter (0.3f);
     }
     else
     {
