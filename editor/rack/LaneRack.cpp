@@ -412,6 +412,7 @@ bool LaneRack::refreshLanes()
         lane.name = labelToString (Registry::readLabel (s));
         if (lane.name.isEmpty())
             lane.name = "CH " + juce::String ((int) fresh.size() + 1);
+        lane.shownName = lane.name.toUpperCase();
         lane.colour = loadRelaxed (s.colour);
         lane.isSelf = lane.slot == processor.getSlotIndex();
 

@@ -33,6 +33,7 @@ public:
         std::int32_t incarnation = 0;
         velk::group::SlotHandle handle;
         juce::String name;
+        juce::String shownName;    // name as drawn, upper case: made once per refresh, not per paint
         std::uint32_t colour = 0;  // host track colour, ARGB; 0 = none
         bool isSelf = false;
         bool muted = false;

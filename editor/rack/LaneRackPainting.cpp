@@ -308,7 +308,7 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
 
         g.setColour ((lane.isSelf ? brightText : laneText).withAlpha (L));
         g.setFont (rackFont (10.0f, true, 0.1f));
-        g.drawText (lane.name.toUpperCase(),
+        g.drawText (lane.shownName,
                     juce::Rectangle<float> (x + nameOffset, y, std::max (nw - nameOffset - 18.0f, 0.0f), h),
                     juce::Justification::centredLeft, true);
 
@@ -433,7 +433,7 @@ void LaneRack::paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rect
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, cx, cy));
 
         const juce::Rectangle<float> box (cx - (h - 30.0f) / 2.0f, cy - w / 2.0f, h - 30.0f, w);
-        const auto text = lane.name.toUpperCase();
+        const auto& text = lane.shownName;
         g.setFont (rackFont (9.0f, true, 0.14f));
         g.setColour (juce::Colours::black.withAlpha (0.55f * L));
         g.drawText (text, box.translated (1.0f, 1.0f), juce::Justification::centredLeft, true);
