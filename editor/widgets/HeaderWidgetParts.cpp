@@ -7,11 +7,6 @@ namespace velk::widgets::detail
 {
 namespace
 {
-    bool isLeftPressOnly (const juce::MouseEvent& e)
-    {
-        return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown();
-    }
-
     bool liesInside (const juce::Component& component, juce::Point<float> position)
     {
         return position.x >= 0.0f && position.x < (float) component.getWidth() && position.y >= 0.0f
@@ -24,6 +19,11 @@ namespace
         return mods.isCtrlDown() || mods.isCommandDown() || mods.isAltDown();
     }
 } // namespace
+
+bool isLeftPressOnly (const juce::MouseEvent& e)
+{
+    return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown();
+}
 
 juce::Font captionFont()
 {

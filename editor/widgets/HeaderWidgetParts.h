@@ -7,6 +7,9 @@
 
 namespace velk::widgets::detail
 {
+/** A press of the left button alone: the only press that header controls and rack lanes act on. */
+bool isLeftPressOnly (const juce::MouseEvent& e);
+
 /** Bold 10.5 with extra kerning 0.08: the captions of both widgets. */
 juce::Font captionFont();
 
