@@ -6,13 +6,14 @@
 #include "editor/views/GroupChange.h"
 #include "services/presets/PresetOptions.h"
 #include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour busAccent { 0xffffa033 };
-const juce::Colour channelAccent { 0xffff6a3a };
+using loom7::glass::palette::busAccent;
+using loom7::glass::palette::channelAccent;
 
 constexpr int headerHeightMax = 44;
 constexpr int margin = 16;
@@ -636,11 +637,7 @@ void BusView::paint (juce::Graphics& g)
             return;
     }
 
-    if (! paintSettledBackdrop (g))
-    {
-        g.fillAll (juce::Colour (0xff050608));
-        paintCachedBackdrop (g);
-    }
+    paintGroundAndBackdrop (g);
 
     // Most frames repaint only a meter or the rack: the header and the captions are drawn only where the
     // repainted area reaches them.
@@ -684,28 +681,6 @@ void BusView::paint (juce::Graphics& g)
             g.drawText (caption.text, caption.area, juce::Justification::centredLeft, true);
 }
 
-bool BusView::paintSettledBackdrop (juce::Graphics& g)
-{
-    // Undimmed and fully revealed, the translucent room over the black ground is the same on every frame: kept as
-    // one opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
-    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (dim > 0.0f || revealState != revealDone || ! backdropImage.isValid()
-        || ! juce::approximatelyEqual (scale, backdropScale))
-        return false;
-
-    if (settledBackdropSource != backdropImage)
-    {
-        settledBackdropSource = backdropImage;
-        settledBackdrop = juce::Image (juce::Image::RGB, backdropImage.getWidth(), backdropImage.getHeight(), false);
-        juce::Graphics composite (settledBackdrop);
-        composite.fillAll (juce::Colour (0xff050608));
-        composite.drawImageAt (backdropImage, 0, 0);
-    }
-
-    g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    return true;
-}
-
 void BusView::paintBackdrop (juce::Graphics& g)
 {
     for (const auto& panel : topPanels)
@@ -721,19 +696,8 @@ void BusView::paintBackdrop (juce::Graphics& g)
     }
 
     for (const auto* panel : { &eqPanel, &bottomPanel, &meterPanel })
-    {
-        const auto& r = *panel;
-        if (r.isEmpty())
-            continue;
-        g.setColour (juce::Colour (0xff14161c));
-        g.fillRoundedRectangle (r, 12.0f);
-        velk::paintTopHighlight (g, r, 12.0f, 0.06f);
-        velk::paintAccentRim (g, r, 12.0f, busAccent, 0.08f);
-        g.setColour (juce::Colour (0xffffffff).withAlpha ((juce::uint8) 0x08));
-        g.drawLine (r.getX() + 8.5f, r.getY() + 2.3f, r.getRight() - 8.5f, r.getY() + 2.3f, 1.0f);
-        g.setColour (juce::Colour (0xff000000).withAlpha ((juce::uint8) 0x2e));
-        g.drawLine (r.getX() + 8.5f, r.getBottom() - 1.5f, r.getRight() - 8.5f, r.getBottom() - 1.5f, 1.0f);
-    }
+        if (! panel->isEmpty())
+            paintAccentPanel (g, *panel, 12.0f, busAccent, 8.5f);
 
     if (! meterPanel.isEmpty())
     {
@@ -793,9 +757,5 @@ void BusView::applyReveal()
              &allsatKnob, &phaseCell, &levelCell, &mixKnob, &eqLowKnob, &eqLowMidKnob, &eqHighMidKnob, &eqAirKnob,
              &eqPower, &pushGlow, &pushKnob, &pushPower, &floodSwitch, &widthKnob, &widthPower, &spaceKnob,
              &spacePower, &outputKnob, &busMeter })
-    {
-        c->setAlpha (controls.alpha);
-        c->setTransform (controls.offsetPx == 0.0f ? juce::AffineTransform()
-                                                 : juce::AffineTransform::translation (0.0f, controls.offsetPx));
-    }
+        setRevealState (*c, controls.alpha, controls.offsetPx);
 }

@@ -108,10 +108,24 @@ RoomLighting VelkView::backdropLighting (juce::Point<float> light)
     return lighting;
 }
 
+void VelkView::paintAccentPanel (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour accent,
+                                 float lineInset)
+{
+    g.setColour (loom7::glass::palette::panel);
+    g.fillRoundedRectangle (r, corner);
+    paintTopHighlight (g, r, corner, 0.06f);
+    paintAccentRim (g, r, corner, accent, 0.08f);
+    g.setColour (juce::Colour (0xffffffff).withAlpha ((juce::uint8)0x08));
+    g.drawLine (r.getX() + lineInset, r.getY() + 2.3f, r.getRight() - lineInset, r.getY() + 2.3f, 1.0f);
+    g.setColour (juce::Colour (0xff000000).withAlpha ((juce::uint8)0x2e));
+    g.drawLine (r.getX() + lineInset, r.getBottom() - 1.5f, r.getRight() - lineInset, r.getBottom() - 1.5f, 1.0f);
+}
+
 void VelkView::rebuildBackdrop (juce::Colour colour, juce::Point<float> light)
 {
     backdropColour = colour;
     backdropLight = light;
+    settledBackdrop = {};
 
     if (getWidth() <= 0 || getHeight() <= 0)
     {
@@ -153,6 +167,30 @@ void VelkView::paintCachedBackdrop (juce::Graphics& g)
     g.setOpacity (opacity);
     g.drawImage (backdropImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     g.setOpacity (1.0f);
+}
+
+void VelkView::paintGroundAndBackdrop (juce::Graphics& g)
+{
+    // Undimmed and fully revealed, the translucent room over the ground is the same on every frame: kept as one
+    // opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
+    const auto scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (dim > 0.0f || revealState != revealDone || !backdropImage.isValid() ||
+        !juce::approximatelyEqual (scale, backdropScale))
+    {
+        g.fillAll (loom7::glass::palette::background);
+        paintCachedBackdrop (g);
+        return;
+    }
+
+    if (!settledBackdrop.isValid())
+    {
+        settledBackdrop = juce::Image (juce::Image::RGB, backdropImage.getWidth(), backdropImage.getHeight(), false);
+        juce::Graphics composite (settledBackdrop);
+        composite.fillAll (loom7::glass::palette::background);
+        composite.drawImageAt (backdropImage, 0, 0);
+    }
+
+    g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void VelkView::setDim (float amount)

@@ -83,8 +83,17 @@ public:
     /** Draws the cached backdrop, first rendering it again when the display scale changed. */
     void paintCachedBackdrop (juce::Graphics& g);
 
+    /** Covers the whole view: the ground with the cached backdrop over it. Undimmed and fully revealed they are
+        drawn as one opaque image, so a view may declare itself opaque. */
+    void paintGroundAndBackdrop (juce::Graphics& g);
+
     /** How far the view is dimmed, 0..1; changes below 0.004 are ignored. */
     void setDim (float amount);
+
+    /** A raised panel of the backdrop: filled, lit along its top, rimmed in the accent, with a fine light line
+        under its top edge and a dark one over its bottom, both inset by lineInset from the sides. */
+    static void paintAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent,
+                                  float lineInset);
 
     /** The lighting of the cached backdrop's room, for a light at (lightX, lightY). */
     static RoomLighting backdropLighting (juce::Point<float> light);
@@ -112,6 +121,8 @@ protected:
 
 private:
     float revealTotalMs() const noexcept;
+
+    juce::Image settledBackdrop; // the ground and backdropImage as one opaque image; empty until first needed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkView)
 };
