@@ -18,24 +18,6 @@ using loom7::glass::palette::channelAccent;
 constexpr int headerHeightMax = 44;
 constexpr int margin = 16;
 
-/** How a knob turns: percent knobs step 5 % (1 % fine) without snapping; dB knobs step 0.5 dB (0.1 dB fine),
-    snap to whole dB and hold a detent at 0 dB. */
-loom7::ui::FeelSlider::Feel makeFeel (bool decibels)
-{
-    loom7::ui::FeelSlider::Feel feel;
-    feel.grid.mode = 1;
-    feel.grid.coarseStep = decibels ? 0.5 : 5.0;
-    feel.grid.fineStep = decibels ? 0.1 : 1.0;
-    feel.grid.origin = 0.0;
-    feel.fineDragFactor = 0.1;
-    feel.snapStep = decibels ? 1.0 : 0.0;
-    feel.snapTolerance = 0.15;
-    feel.defaultValue = 0.0;
-    feel.defaultRadius = decibels ? 0.35 : 0.0;
-    feel.resetOnDoubleClick = true;
-    return feel;
-}
-
 /** What a knob's table row adds to its parameter: the unit suffix, its feel (percent or dB) and its tooltip. */
 struct KnobTraits
 {
@@ -106,14 +88,6 @@ juce::Rectangle<float> knobWellFor (juce::Rectangle<int> knob)
     return { cx - side / 2.0f, cy - side / 2.0f, side, side };
 }
 
-/** A knob's feel for the duration of the knob's construction, which writes its reset value into it. */
-struct ScratchFeel
-{
-    explicit ScratchFeel (const KnobTraits& traits) : feel (makeFeel (traits.decibels)) {}
-    operator loom7::ui::FeelSlider::Feel&() noexcept { return feel; }
-    loom7::ui::FeelSlider::Feel feel;
-};
-
 /** Takes up to `want` from what is left and answers it. */
 int take (int& left, int want) noexcept
 {
@@ -127,17 +101,17 @@ int take (int& left, int want) noexcept
 BusView::BusView (VelkSummingAudioProcessor& p)
     : processor (p),
       rack (p, LaneRack::modeTracks),
-      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, ScratchFeel (knobTraits[allsatIndex]), true),
-      mixKnob (p.getParameters(), "mix", "MIX", 100.0, ScratchFeel (knobTraits[mixIndex]), true),
-      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, ScratchFeel (knobTraits[eqLowIndex]), false),
-      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, ScratchFeel (knobTraits[eqLowMidIndex]), false),
-      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, ScratchFeel (knobTraits[eqHighMidIndex]),
+      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, KnobFeel (knobTraits[allsatIndex].decibels), true),
+      mixKnob (p.getParameters(), "mix", "MIX", 100.0, KnobFeel (knobTraits[mixIndex].decibels), true),
+      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, KnobFeel (knobTraits[eqLowIndex].decibels), false),
+      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, KnobFeel (knobTraits[eqLowMidIndex].decibels), false),
+      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, KnobFeel (knobTraits[eqHighMidIndex].decibels),
                      false),
-      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, ScratchFeel (knobTraits[eqAirIndex]), false),
-      pushKnob (p.getParameters(), "push", "PUSH", 0.0, ScratchFeel (knobTraits[pushIndex]), false),
-      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, ScratchFeel (knobTraits[widthIndex]), false),
-      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, ScratchFeel (knobTraits[spaceIndex]), false),
-      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, ScratchFeel (knobTraits[outputIndex]), false),
+      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, KnobFeel (knobTraits[eqAirIndex].decibels), false),
+      pushKnob (p.getParameters(), "push", "PUSH", 0.0, KnobFeel (knobTraits[pushIndex].decibels), false),
+      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, KnobFeel (knobTraits[widthIndex].decibels), false),
+      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, KnobFeel (knobTraits[spaceIndex].decibels), false),
+      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, KnobFeel (knobTraits[outputIndex].decibels), false),
       presetManager (palven::presets::makePresetOptions (p), this),
       presetBox (juce::String())
 {

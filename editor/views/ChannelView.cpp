@@ -14,35 +14,16 @@ namespace
 using loom7::glass::palette::channelAccent;
 const juce::Colour labelColour{0xfff2f5f8};
 
-loom7::ui::FeelSlider::Feel makeFeel (double coarse, double fine, double snapStep, double defaultRadius)
-{
-    loom7::ui::FeelSlider::Feel feel;
-    feel.grid = {1, coarse, fine, 0.0};
-    feel.fineDragFactor = 0.1;
-    feel.snapStep = snapStep;
-    feel.snapTolerance = 0.15;
-    feel.defaultValue = 0.0;
-    feel.defaultRadius = defaultRadius;
-    feel.resetOnDoubleClick = true;
-    return feel;
-}
-
-// The knobs copy these at construction (and write into each the reset value they are given, the same every time).
-loom7::ui::FeelSlider::Feel toneFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
-loom7::ui::FeelSlider::Feel compFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
-loom7::ui::FeelSlider::Feel outputFeel = makeFeel (0.5, 0.1, 1.0, 0.35);
-
 /** An alpha made from reveal values, which may overshoot 0..1. */
 float clampedAlpha (float a) noexcept { return juce::jlimit (0.0f, 1.0f, a); }
-
 } // namespace
 
 ChannelView::ChannelView (VelkSummingAudioProcessor& p)
     : processor (p),
       rack (p, 0),
-      toneKnob (p.getParameters(), "tone", "TONE", 25.0, toneFeel, false),
-      compKnob (p.getParameters(), "comp", "COMP", 0.0, compFeel, false),
-      outputKnob (p.getParameters(), "trim", "OUTPUT", 0.0, outputFeel, false)
+      toneKnob (p.getParameters(), "tone", "TONE", 25.0, KnobFeel (false), false),
+      compKnob (p.getParameters(), "comp", "COMP", 0.0, KnobFeel (false), false),
+      outputKnob (p.getParameters(), "trim", "OUTPUT", 0.0, KnobFeel (true), false)
 {
     // Every paint covers the whole view, so the editor behind it need not paint first.
     setOpaque (true);

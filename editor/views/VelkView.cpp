@@ -29,6 +29,20 @@ void RoomDimVeil::paint (juce::Graphics& g)
     g.fillAll (loom7::glass::palette::black.withAlpha (alphaByte (dim * 0.45f)));
 }
 
+VelkView::KnobFeel::KnobFeel (bool decibels)
+{
+    feel.grid.mode = 1;
+    feel.grid.coarseStep = decibels ? 0.5 : 5.0;
+    feel.grid.fineStep = decibels ? 0.1 : 1.0;
+    feel.grid.origin = 0.0;
+    feel.fineDragFactor = 0.1;
+    feel.snapStep = decibels ? 1.0 : 0.0;
+    feel.snapTolerance = 0.15;
+    feel.defaultValue = 0.0;
+    feel.defaultRadius = decibels ? 0.35 : 0.0;
+    feel.resetOnDoubleClick = true;
+}
+
 VelkView::VelkView() = default;
 
 VelkView::~VelkView()

@@ -6,6 +6,7 @@
 // Message thread only.
 
 #include "editor/theme/ViewDrawing.h"
+#include "uikit/ui/FeelSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,16 @@ public:
 
     VelkView();
     ~VelkView() override;
+
+    /** How a view's knob turns: percent knobs step 5 % (1 % fine) without snapping; dB knobs step 0.5 dB
+        (0.1 dB fine), snap to whole dB and hold a detent at 0 dB. Made as a temporary for the knob's
+        constructor, which writes its reset value into it. */
+    struct KnobFeel
+    {
+        explicit KnobFeel (bool decibels);
+        operator loom7::ui::FeelSlider::Feel&() noexcept { return feel; }
+        loom7::ui::FeelSlider::Feel feel;
+    };
 
     /** One frame of the view, with the frame clock's elapsed milliseconds. */
     virtual void frameTick (float elapsedMs) = 0;
