@@ -73,7 +73,7 @@ juce::String floodTooltip()
 
 float levelDb (float peak) noexcept
 {
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -120.0f) : -120.0f;
+    return juce::Decibels::gainToDecibels (peak, -120.0f);
 }
 
 /** The square behind a knob's dial, under its caption and above its value field. */

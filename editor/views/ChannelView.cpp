@@ -8,6 +8,7 @@
 #include "uikit/ui/ParameterValueEntry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -244,7 +245,7 @@ void ChannelView::layoutLevelPanel (juce::Rectangle<int> gap)
 //============================================================================== frame
 float ChannelView::smoothLevel (float current, float peak)
 {
-    const auto target = peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), silenceDb) : silenceDb;
+    const auto target = juce::Decibels::gainToDecibels (peak, silenceDb);
     const auto rate = target > current ? 0.6f : 0.09f;
     return current + (target - current) * rate;
 }
@@ -273,18 +274,25 @@ void ChannelView::frameTick (float elapsedMs)
 
 void ChannelView::readLabelAndRepaint()
 {
-    auto newLabel = LaneRack::labelToString (velk::group::Registry::readLabel (processor.getOwnSlot()));
-    if (newLabel.isEmpty())
-        newLabel = "THIS TRACK";
+    // The label is read every frame but rarely changes: only new bytes are turned into text.
+    auto labelChanged = false;
+    const auto raw = velk::group::Registry::readLabel (processor.getOwnSlot());
+    if (std::strncmp (raw.text, labelSeen.text, sizeof (raw.text)) != 0)
+    {
+        labelSeen = raw;
+        auto newLabel = LaneRack::labelToString (raw);
+        if (newLabel.isEmpty())
+            newLabel = "THIS TRACK";
+
+        labelChanged = newLabel != label;
+        if (labelChanged)
+        {
+            label = newLabel;
+            labelUpper = label.toUpperCase();
+        }
+    }
 
     const auto tenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
-    const auto labelChanged = newLabel != label;
-
-    if (labelChanged)
-    {
-        label = newLabel;
-        labelUpper = label.toUpperCase();
-    }
 
     if (labelChanged || tenths != shownLevelTenths)
     {
