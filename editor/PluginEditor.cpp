@@ -9,12 +9,6 @@
 #include "uikit/ui/FeelSlider.h"
 #include "uikit/ui/SharedSettingsFile.h"
 
-namespace
-{
-constexpr juce::uint32 busAccentArgb = 0xffffa033;
-constexpr juce::uint32 channelAccentArgb = 0xffff6a3a;
-} // namespace
-
 VelkSummingAudioProcessorEditor::VelkSummingAudioProcessorEditor (VelkSummingAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
@@ -174,7 +168,7 @@ void VelkSummingAudioProcessorEditor::rebuildMainView()
     if (safe == nullptr)
         return;
 
-    const auto target = juce::Colour (mode == 1 ? busAccentArgb : channelAccentArgb);
+    const auto target = mode == 1 ? loom7::glass::palette::busAccent : loom7::glass::palette::channelAccent;
     if (!hadView || !isShowingOnScreen())
         accent.jumpTo (target);
     else

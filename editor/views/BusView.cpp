@@ -6,34 +6,17 @@
 #include "editor/views/GroupChange.h"
 #include "services/presets/PresetOptions.h"
 #include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour busAccent { 0xffffa033 };
-const juce::Colour channelAccent { 0xffff6a3a };
+using loom7::glass::palette::busAccent;
+using loom7::glass::palette::channelAccent;
 
 constexpr int headerHeightMax = 44;
 constexpr int margin = 16;
-
-/** How a knob turns: percent knobs step 5 % (1 % fine) without snapping; dB knobs step 0.5 dB (0.1 dB fine),
-    snap to whole dB and hold a detent at 0 dB. */
-loom7::ui::FeelSlider::Feel makeFeel (bool decibels)
-{
-    loom7::ui::FeelSlider::Feel feel;
-    feel.grid.mode = 1;
-    feel.grid.coarseStep = decibels ? 0.5 : 5.0;
-    feel.grid.fineStep = decibels ? 0.1 : 1.0;
-    feel.grid.origin = 0.0;
-    feel.fineDragFactor = 0.1;
-    feel.snapStep = decibels ? 1.0 : 0.0;
-    feel.snapTolerance = 0.15;
-    feel.defaultValue = 0.0;
-    feel.defaultRadius = decibels ? 0.35 : 0.0;
-    feel.resetOnDoubleClick = true;
-    return feel;
-}
 
 /** What a knob's table row adds to its parameter: the unit suffix, its feel (percent or dB) and its tooltip. */
 struct KnobTraits
@@ -90,7 +73,7 @@ juce::String floodTooltip()
 
 float levelDb (float peak) noexcept
 {
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -120.0f) : -120.0f;
+    return juce::Decibels::gainToDecibels (peak, -120.0f);
 }
 
 /** The square behind a knob's dial, under its caption and above its value field. */
@@ -105,14 +88,6 @@ juce::Rectangle<float> knobWellFor (juce::Rectangle<int> knob)
     return { cx - side / 2.0f, cy - side / 2.0f, side, side };
 }
 
-/** A knob's feel for the duration of the knob's construction, which writes its reset value into it. */
-struct ScratchFeel
-{
-    explicit ScratchFeel (const KnobTraits& traits) : feel (makeFeel (traits.decibels)) {}
-    operator loom7::ui::FeelSlider::Feel&() noexcept { return feel; }
-    loom7::ui::FeelSlider::Feel feel;
-};
-
 /** Takes up to `want` from what is left and answers it. */
 int take (int& left, int want) noexcept
 {
@@ -126,17 +101,17 @@ int take (int& left, int want) noexcept
 BusView::BusView (VelkSummingAudioProcessor& p)
     : processor (p),
       rack (p, LaneRack::modeTracks),
-      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, ScratchFeel (knobTraits[allsatIndex]), true),
-      mixKnob (p.getParameters(), "mix", "MIX", 100.0, ScratchFeel (knobTraits[mixIndex]), true),
-      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, ScratchFeel (knobTraits[eqLowIndex]), false),
-      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, ScratchFeel (knobTraits[eqLowMidIndex]), false),
-      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, ScratchFeel (knobTraits[eqHighMidIndex]),
+      allsatKnob (p.getParameters(), "allsat", "ALL SATURATION", 100.0, KnobFeel (knobTraits[allsatIndex].decibels), true),
+      mixKnob (p.getParameters(), "mix", "MIX", 100.0, KnobFeel (knobTraits[mixIndex].decibels), true),
+      eqLowKnob (p.getParameters(), velk::eqParameterId (0), "LOW 45 HZ", 0.0, KnobFeel (knobTraits[eqLowIndex].decibels), false),
+      eqLowMidKnob (p.getParameters(), velk::eqParameterId (1), "LOW MIDS 550", 0.0, KnobFeel (knobTraits[eqLowMidIndex].decibels), false),
+      eqHighMidKnob (p.getParameters(), velk::eqParameterId (2), "HIGH MIDS 3K", 0.0, KnobFeel (knobTraits[eqHighMidIndex].decibels),
                      false),
-      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, ScratchFeel (knobTraits[eqAirIndex]), false),
-      pushKnob (p.getParameters(), "push", "PUSH", 0.0, ScratchFeel (knobTraits[pushIndex]), false),
-      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, ScratchFeel (knobTraits[widthIndex]), false),
-      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, ScratchFeel (knobTraits[spaceIndex]), false),
-      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, ScratchFeel (knobTraits[outputIndex]), false),
+      eqAirKnob (p.getParameters(), velk::eqParameterId (3), "AIR 22K", 0.0, KnobFeel (knobTraits[eqAirIndex].decibels), false),
+      pushKnob (p.getParameters(), "push", "PUSH", 0.0, KnobFeel (knobTraits[pushIndex].decibels), false),
+      widthKnob (p.getParameters(), "width", "WIDTH", 0.0, KnobFeel (knobTraits[widthIndex].decibels), false),
+      spaceKnob (p.getParameters(), "space", "SPACE", 0.0, KnobFeel (knobTraits[spaceIndex].decibels), false),
+      outputKnob (p.getParameters(), "busout", "OUTPUT", 0.0, KnobFeel (knobTraits[outputIndex].decibels), false),
       presetManager (palven::presets::makePresetOptions (p), this),
       presetBox (juce::String())
 {
@@ -636,11 +611,7 @@ void BusView::paint (juce::Graphics& g)
             return;
     }
 
-    if (! paintSettledBackdrop (g))
-    {
-        g.fillAll (juce::Colour (0xff050608));
-        paintCachedBackdrop (g);
-    }
+    paintGroundAndBackdrop (g);
 
     // Most frames repaint only a meter or the rack: the header and the captions are drawn only where the
     // repainted area reaches them.
@@ -684,28 +655,6 @@ void BusView::paint (juce::Graphics& g)
             g.drawText (caption.text, caption.area, juce::Justification::centredLeft, true);
 }
 
-bool BusView::paintSettledBackdrop (juce::Graphics& g)
-{
-    // Undimmed and fully revealed, the translucent room over the black ground is the same on every frame: kept as
-    // one opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
-    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (dim > 0.0f || revealState != revealDone || ! backdropImage.isValid()
-        || ! juce::approximatelyEqual (scale, backdropScale))
-        return false;
-
-    if (settledBackdropSource != backdropImage)
-    {
-        settledBackdropSource = backdropImage;
-        settledBackdrop = juce::Image (juce::Image::RGB, backdropImage.getWidth(), backdropImage.getHeight(), false);
-        juce::Graphics composite (settledBackdrop);
-        composite.fillAll (juce::Colour (0xff050608));
-        composite.drawImageAt (backdropImage, 0, 0);
-    }
-
-    g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    return true;
-}
-
 void BusView::paintBackdrop (juce::Graphics& g)
 {
     for (const auto& panel : topPanels)
@@ -721,19 +670,8 @@ void BusView::paintBackdrop (juce::Graphics& g)
     }
 
     for (const auto* panel : { &eqPanel, &bottomPanel, &meterPanel })
-    {
-        const auto& r = *panel;
-        if (r.isEmpty())
-            continue;
-        g.setColour (juce::Colour (0xff14161c));
-        g.fillRoundedRectangle (r, 12.0f);
-        velk::paintTopHighlight (g, r, 12.0f, 0.06f);
-        velk::paintAccentRim (g, r, 12.0f, busAccent, 0.08f);
-        g.setColour (juce::Colour (0xffffffff).withAlpha ((juce::uint8) 0x08));
-        g.drawLine (r.getX() + 8.5f, r.getY() + 2.3f, r.getRight() - 8.5f, r.getY() + 2.3f, 1.0f);
-        g.setColour (juce::Colour (0xff000000).withAlpha ((juce::uint8) 0x2e));
-        g.drawLine (r.getX() + 8.5f, r.getBottom() - 1.5f, r.getRight() - 8.5f, r.getBottom() - 1.5f, 1.0f);
-    }
+        if (! panel->isEmpty())
+            paintAccentPanel (g, *panel, 12.0f, busAccent, 8.5f);
 
     if (! meterPanel.isEmpty())
     {
@@ -793,9 +731,5 @@ void BusView::applyReveal()
              &allsatKnob, &phaseCell, &levelCell, &mixKnob, &eqLowKnob, &eqLowMidKnob, &eqHighMidKnob, &eqAirKnob,
              &eqPower, &pushGlow, &pushKnob, &pushPower, &floodSwitch, &widthKnob, &widthPower, &spaceKnob,
              &spacePower, &outputKnob, &busMeter })
-    {
-        c->setAlpha (controls.alpha);
-        c->setTransform (controls.offsetPx == 0.0f ? juce::AffineTransform()
-                                                 : juce::AffineTransform::translation (0.0f, controls.offsetPx));
-    }
+        setRevealState (*c, controls.alpha, controls.offsetPx);
 }

@@ -80,8 +80,6 @@ public:
     bool manyBuses = false;
 
 private:
-    juce::Image settledBackdrop, settledBackdropSource;
-
     void buildKnobs();
     void buildModuleSwitches();
     void buildHeader();
@@ -92,9 +90,6 @@ private:
     int layOutRack (int width, int height, int headerHeight, int contentWidth);
     void layOutControls (int top, int height, int contentWidth, int pad);
 
-    /** Draws the ground and the room as one opaque image while the view is neither dimmed nor revealing;
-        false when it cannot, and the caller paints them the usual way. */
-    bool paintSettledBackdrop (juce::Graphics& g);
     void advanceMeters();
     void readMeterTargets();
     void sendPushProperties();

@@ -4,51 +4,30 @@
 #include "editor/theme/ViewDrawing.h"
 #include "editor/views/GroupChange.h"
 #include "uikit/glass/GlassDrawing.h"
+#include "uikit/glass/Palette.h"
 #include "uikit/ui/ParameterValueEntry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-const juce::Colour channelAccent{0xffff6a3a};
-const juce::Colour panelFill{0xff14161c};
+using loom7::glass::palette::channelAccent;
 const juce::Colour labelColour{0xfff2f5f8};
-
-loom7::ui::FeelSlider::Feel makeFeel (double coarse, double fine, double snapStep, double defaultRadius)
-{
-    loom7::ui::FeelSlider::Feel feel;
-    feel.grid = {1, coarse, fine, 0.0};
-    feel.fineDragFactor = 0.1;
-    feel.snapStep = snapStep;
-    feel.snapTolerance = 0.15;
-    feel.defaultValue = 0.0;
-    feel.defaultRadius = defaultRadius;
-    feel.resetOnDoubleClick = true;
-    return feel;
-}
-
-// The knobs copy these at construction (and write into each the reset value they are given, the same every time).
-loom7::ui::FeelSlider::Feel toneFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
-loom7::ui::FeelSlider::Feel compFeel = makeFeel (5.0, 1.0, 0.0, 0.0);
-loom7::ui::FeelSlider::Feel outputFeel = makeFeel (0.5, 0.1, 1.0, 0.35);
 
 /** An alpha made from reveal values, which may overshoot 0..1. */
 float clampedAlpha (float a) noexcept { return juce::jlimit (0.0f, 1.0f, a); }
-
-/** A vertical translation, or the identity when there is none to make. */
-juce::AffineTransform offsetTransform (float y)
-{
-    return y == 0.0f ? juce::AffineTransform() : juce::AffineTransform::translation (0.0f, y);
-}
 } // namespace
 
 ChannelView::ChannelView (VelkSummingAudioProcessor& p)
     : processor (p),
       rack (p, 0),
-      toneKnob (p.getParameters(), "tone", "TONE", 25.0, toneFeel, false),
-      compKnob (p.getParameters(), "comp", "COMP", 0.0, compFeel, false),
-      outputKnob (p.getParameters(), "trim", "OUTPUT", 0.0, outputFeel, false)
+      toneKnob (p.getParameters(), "tone", "TONE", 25.0, KnobFeel (false), false),
+      compKnob (p.getParameters(), "comp", "COMP", 0.0, KnobFeel (false), false),
+      outputKnob (p.getParameters(), "trim", "OUTPUT", 0.0, KnobFeel (true), false)
 {
+    // Every paint covers the whole view, so the editor behind it need not paint first.
+    setOpaque (true);
     addAndMakeVisible (rack);
 
     const auto gate = [this] { return outputEditAllowed(); };
@@ -266,7 +245,7 @@ void ChannelView::layoutLevelPanel (juce::Rectangle<int> gap)
 //============================================================================== frame
 float ChannelView::smoothLevel (float current, float peak)
 {
-    const auto target = peak > 0.0f ? juce::jmax (20.0f * std::log10 (peak), silenceDb) : silenceDb;
+    const auto target = juce::Decibels::gainToDecibels (peak, silenceDb);
     const auto rate = target > current ? 0.6f : 0.09f;
     return current + (target - current) * rate;
 }
@@ -295,18 +274,25 @@ void ChannelView::frameTick (float elapsedMs)
 
 void ChannelView::readLabelAndRepaint()
 {
-    auto newLabel = LaneRack::labelToString (velk::group::Registry::readLabel (processor.getOwnSlot()));
-    if (newLabel.isEmpty())
-        newLabel = "THIS TRACK";
+    // The label is read every frame but rarely changes: only new bytes are turned into text.
+    auto labelChanged = false;
+    const auto raw = velk::group::Registry::readLabel (processor.getOwnSlot());
+    if (std::strncmp (raw.text, labelSeen.text, sizeof (raw.text)) != 0)
+    {
+        labelSeen = raw;
+        auto newLabel = LaneRack::labelToString (raw);
+        if (newLabel.isEmpty())
+            newLabel = "THIS TRACK";
+
+        labelChanged = newLabel != label;
+        if (labelChanged)
+        {
+            label = newLabel;
+            labelUpper = label.toUpperCase();
+        }
+    }
 
     const auto tenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
-    const auto labelChanged = newLabel != label;
-
-    if (labelChanged)
-    {
-        label = newLabel;
-        labelUpper = label.toUpperCase();
-    }
 
     if (labelChanged || tenths != shownLevelTenths)
     {
@@ -325,16 +311,13 @@ void ChannelView::applyReveal()
     setRevealState (modeSwitch, a0, y0);
 
     const auto [a1, y1] = revealStepOf (1);
-    rack.setTransform (offsetTransform (y1));
+    rack.setTransform (y1 == 0.0f ? juce::AffineTransform() : juce::AffineTransform::translation (0.0f, y1));
     rack.setRevealFade (velk::revealProgress (*this));
     rack.setRevealAlpha (a1);
 
     const auto [a2, y2] = revealStepOf (2);
     for (auto* child : std::initializer_list<juce::Component*>{&toneKnob, &compKnob, &outputKnob, &muteButton, &soloButton})
-    {
-        child->setAlpha (a2);
-        child->setTransform (offsetTransform (y2));
-    }
+        setRevealState (*child, a2, y2);
 }
 
 //============================================================================== painting
@@ -345,8 +328,7 @@ juce::Colour ChannelView::accentAt (float alpha) const
 
 void ChannelView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff050608));
-    paintCachedBackdrop (g);
+    paintGroundAndBackdrop (g);
 
     const auto [a0, y0] = revealStepOf (0);
     const auto [a2, y2] = revealStepOf (2);
@@ -393,16 +375,7 @@ void ChannelView::paintBackdrop (juce::Graphics& g)
     if (levelPanel.isEmpty())
         return;
 
-    const auto panel = levelPanel.toFloat();
-    g.setColour (panelFill);
-    g.fillRoundedRectangle (panel, 10.0f);
-    velk::paintTopHighlight (g, panel, 10.0f, 0.06f);
-    velk::paintAccentRim (g, panel, 10.0f, channelAccent, 0.08f);
-
-    g.setColour (juce::Colour (0xffffffff).withAlpha (static_cast<juce::uint8> (0x08)));
-    g.drawLine (panel.getX() + 7.0f, panel.getY() + 2.3f, panel.getRight() - 7.0f, panel.getY() + 2.3f, 1.0f);
-    g.setColour (juce::Colour (0xff000000).withAlpha (static_cast<juce::uint8> (0x2e)));
-    g.drawLine (panel.getX() + 7.0f, panel.getBottom() - 1.5f, panel.getRight() - 7.0f, panel.getBottom() - 1.5f, 1.0f);
+    paintAccentPanel (g, levelPanel.toFloat(), 10.0f, channelAccent, 7.0f);
 
     for (const auto& well : knobWells)
         if (!well.isEmpty())

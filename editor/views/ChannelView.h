@@ -75,6 +75,7 @@ private:
     juce::Rectangle<int> readoutArea;
     juce::Rectangle<int> labelArea;
     std::array<juce::Rectangle<float>, 3> knobWells;
+    velk::group::LabelText labelSeen; // the label's bytes at the last read
     juce::String label{"THIS TRACK"};
     juce::String labelUpper{"THIS TRACK"};
     float levelDb = silenceDb;

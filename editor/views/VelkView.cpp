@@ -29,6 +29,20 @@ void RoomDimVeil::paint (juce::Graphics& g)
     g.fillAll (loom7::glass::palette::black.withAlpha (alphaByte (dim * 0.45f)));
 }
 
+VelkView::KnobFeel::KnobFeel (bool decibels)
+{
+    feel.grid.mode = 1;
+    feel.grid.coarseStep = decibels ? 0.5 : 5.0;
+    feel.grid.fineStep = decibels ? 0.1 : 1.0;
+    feel.grid.origin = 0.0;
+    feel.fineDragFactor = 0.1;
+    feel.snapStep = decibels ? 1.0 : 0.0;
+    feel.snapTolerance = 0.15;
+    feel.defaultValue = 0.0;
+    feel.defaultRadius = decibels ? 0.35 : 0.0;
+    feel.resetOnDoubleClick = true;
+}
+
 VelkView::VelkView() = default;
 
 VelkView::~VelkView()
@@ -108,10 +122,24 @@ RoomLighting VelkView::backdropLighting (juce::Point<float> light)
     return lighting;
 }
 
+void VelkView::paintAccentPanel (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour accent,
+                                 float lineInset)
+{
+    g.setColour (loom7::glass::palette::panel);
+    g.fillRoundedRectangle (r, corner);
+    paintTopHighlight (g, r, corner, 0.06f);
+    paintAccentRim (g, r, corner, accent, 0.08f);
+    g.setColour (juce::Colour (0xffffffff).withAlpha ((juce::uint8)0x08));
+    g.drawLine (r.getX() + lineInset, r.getY() + 2.3f, r.getRight() - lineInset, r.getY() + 2.3f, 1.0f);
+    g.setColour (juce::Colour (0xff000000).withAlpha ((juce::uint8)0x2e));
+    g.drawLine (r.getX() + lineInset, r.getBottom() - 1.5f, r.getRight() - lineInset, r.getBottom() - 1.5f, 1.0f);
+}
+
 void VelkView::rebuildBackdrop (juce::Colour colour, juce::Point<float> light)
 {
     backdropColour = colour;
     backdropLight = light;
+    settledBackdrop = {};
 
     if (getWidth() <= 0 || getHeight() <= 0)
     {
@@ -153,6 +181,30 @@ void VelkView::paintCachedBackdrop (juce::Graphics& g)
     g.setOpacity (opacity);
     g.drawImage (backdropImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     g.setOpacity (1.0f);
+}
+
+void VelkView::paintGroundAndBackdrop (juce::Graphics& g)
+{
+    // Undimmed and fully revealed, the translucent room over the ground is the same on every frame: kept as one
+    // opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
+    const auto scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (dim > 0.0f || revealState != revealDone || !backdropImage.isValid() ||
+        !juce::approximatelyEqual (scale, backdropScale))
+    {
+        g.fillAll (loom7::glass::palette::background);
+        paintCachedBackdrop (g);
+        return;
+    }
+
+    if (!settledBackdrop.isValid())
+    {
+        settledBackdrop = juce::Image (juce::Image::RGB, backdropImage.getWidth(), backdropImage.getHeight(), false);
+        juce::Graphics composite (settledBackdrop);
+        composite.fillAll (loom7::glass::palette::background);
+        composite.drawImageAt (backdropImage, 0, 0);
+    }
+
+    g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void VelkView::setDim (float amount)

@@ -6,6 +6,7 @@
 // Message thread only.
 
 #include "editor/theme/ViewDrawing.h"
+#include "uikit/ui/FeelSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,16 @@ public:
 
     VelkView();
     ~VelkView() override;
+
+    /** How a view's knob turns: percent knobs step 5 % (1 % fine) without snapping; dB knobs step 0.5 dB
+        (0.1 dB fine), snap to whole dB and hold a detent at 0 dB. Made as a temporary for the knob's
+        constructor, which writes its reset value into it. */
+    struct KnobFeel
+    {
+        explicit KnobFeel (bool decibels);
+        operator loom7::ui::FeelSlider::Feel&() noexcept { return feel; }
+        loom7::ui::FeelSlider::Feel feel;
+    };
 
     /** One frame of the view, with the frame clock's elapsed milliseconds. */
     virtual void frameTick (float elapsedMs) = 0;
@@ -83,8 +94,17 @@ public:
     /** Draws the cached backdrop, first rendering it again when the display scale changed. */
     void paintCachedBackdrop (juce::Graphics& g);
 
+    /** Covers the whole view: the ground with the cached backdrop over it. Undimmed and fully revealed they are
+        drawn as one opaque image, so a view may declare itself opaque. */
+    void paintGroundAndBackdrop (juce::Graphics& g);
+
     /** How far the view is dimmed, 0..1; changes below 0.004 are ignored. */
     void setDim (float amount);
+
+    /** A raised panel of the backdrop: filled, lit along its top, rimmed in the accent, with a fine light line
+        under its top edge and a dark one over its bottom, both inset by lineInset from the sides. */
+    static void paintAccentPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour accent,
+                                  float lineInset);
 
     /** The lighting of the cached backdrop's room, for a light at (lightX, lightY). */
     static RoomLighting backdropLighting (juce::Point<float> light);
@@ -112,6 +132,8 @@ protected:
 
 private:
     float revealTotalMs() const noexcept;
+
+    juce::Image settledBackdrop; // the ground and backdropImage as one opaque image; empty until first needed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkView)
 };
