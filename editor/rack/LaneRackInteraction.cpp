@@ -205,18 +205,16 @@ bool LaneRack::commitTrimEntry()
         return false;
     }
 
-    // The ride begins before the entry closes: when the Channel is busy the typed value stays in front of the
-    // user, with the error look, instead of vanishing.
+    // The ride begins before the entry closes: when the Channel cannot take it yet (a call in flight, its hooks
+    // gone) the typed value stays in front of the user instead of vanishing, and Enter tries again. The number
+    // itself is fine, so the entry keeps its normal look rather than calling it invalid.
     juce::Component::SafePointer<LaneRack> self (this);
     const auto handle = trimEntryLane;
 
     if (! trimGesture.begin (handle))
     {
         if (self != nullptr)
-        {
-            rejectedTrimText = text;
-            showTrimError (true);
-        }
+            showTrimError (false);
         return false;
     }
 

@@ -312,10 +312,13 @@ TEST_F (RackRides, ATypedTrimThatCannotRideYetStaysInTheEntry)
     setCallControl (1, 0);
     entry.onReturnKey();
 
-    // Nothing was lost: the value is still there, marked, and nothing reached the host.
+    // Nothing was lost: the value is still there and nothing reached the host. The number is valid, so the
+    // entry keeps its normal look and says nothing of an invalid trim.
     EXPECT_TRUE (entry.isVisible());
     EXPECT_EQ (entry.getText(), "5");
-    EXPECT_EQ (entry.findColour (juce::TextEditor::outlineColourId), juce::Colour (0xffec6660));
+    EXPECT_EQ (entry.findColour (juce::TextEditor::outlineColourId), juce::Colour (0xff272c35));
+    EXPECT_EQ (entry.findColour (juce::TextEditor::focusedOutlineColourId), juce::Colour (0xffffa033));
+    EXPECT_EQ (entry.getTooltip(), "Channel trim: -12 to +12 dB. Enter commits; Escape cancels.");
     EXPECT_EQ (host->summary(), "");
 
     setCallControl (0, 0);
