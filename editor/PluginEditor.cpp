@@ -97,8 +97,18 @@ void VelkSummingAudioProcessorEditor::onVBlank (double t)
 
 void VelkSummingAudioProcessorEditor::onWatchdogFrame (float elapsedMs)
 {
-    if (isShowingOnScreen())
-        frameTick (elapsedMs);
+    if (!isShowingOnScreen())
+        return;
+
+    const juce::Component::SafePointer<VelkSummingAudioProcessorEditor> safe (this);
+    frameTick (elapsedMs);
+
+    // A peer may keep the areas a frame repainted until its own vertical blank (JUCE's Windows peer hands them
+    // to the system only from there), and this frame runs because those blanks stopped: hand them over now, or
+    // nothing this frame changed reaches the screen.
+    if (safe != nullptr)
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
 }
 
 void VelkSummingAudioProcessorEditor::frameTick (float elapsedMs)
