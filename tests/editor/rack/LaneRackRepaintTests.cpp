@@ -4,41 +4,16 @@
 
 #include "tests/editor/rack/LaneRackTestSupport.h"
 #include "tests/services/PresetUiSupport.h"
+#include "tests/support/RepaintRecorder.h"
 
 #include <functional>
 
 using namespace velk::group;
 using velk::test::RackDesk;
+using velk::test::RepaintRecorder;
 
 namespace
 {
-/** Stands in for the rack's peer: keeps every area the rack (or a child) asks to repaint, in rack coordinates. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    juce::RectangleList<int> areas;
-    bool whole = false;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        whole = true;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    bool asked() const { return whole || ! areas.isEmpty(); }
-    void clear()
-    {
-        whole = false;
-        areas.clear();
-    }
-};
-
 struct RackRepaint : RackDesk
 {
     RepaintRecorder* recorder = nullptr;
@@ -50,18 +25,14 @@ struct RackRepaint : RackDesk
     LaneRack& openRack (VelkSummingAudioProcessor& owner, int mode, int width, int height)
     {
         makeRack (owner, mode, width, height);
-        rack->setVisible (true);
         recordRepaints();
         return *rack;
     }
 
     void recordRepaints()
     {
-        auto r = std::make_unique<RepaintRecorder>();
-        recorder = r.get();
-        rack->setCachedComponentImage (r.release());
+        recorder = &RepaintRecorder::installOn (*rack);
         screen = fullPaint();
-        recorder->clear();
     }
 
     juce::Image fullPaint() const
