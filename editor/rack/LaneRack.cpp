@@ -326,7 +326,7 @@ LaneRack::RackLook LaneRack::rackLook() const noexcept
     return { getWidth(), getHeight(), (int) lanes.size(), scrollPos, laneScale, soloAmount, revealFade, revealAlpha };
 }
 
-LaneRack::LaneLook LaneRack::laneLook (const Lane& lane, int index, bool focused) const
+LaneRack::LaneLook LaneRack::laneLook (const Lane& lane, float meterExtent, bool focused) const
 {
     LaneLook look;
     look.alpha = laneAlpha (lane);
@@ -337,7 +337,7 @@ LaneRack::LaneLook LaneRack::laneLook (const Lane& lane, int index, bool focused
     if (mode == modeTracks)
     {
         // A level of a pixel or less draws no bar, and without a bar the warmth shows nowhere.
-        const float length = std::max (rackgeom::rowBoxes (laneBounds (index)).meter.getWidth() * lane.meter, 0.0f);
+        const float length = std::max (meterExtent * lane.meter, 0.0f);
         look.meterLength = length > 1.0f ? length : 0.0f;
         look.warmth = length > 1.0f ? lane.warmth : 0.0f;
         look.trimDb = lane.trimDb;
@@ -345,7 +345,7 @@ LaneRack::LaneLook LaneRack::laneLook (const Lane& lane, int index, bool focused
     }
     else
     {
-        look.meterLength = rackgeom::columnBar (laneBounds (index), lane.meter).getHeight();
+        look.meterLength = rackgeom::columnBar ({ 0.0f, 0.0f, 0.0f, meterExtent }, lane.meter).getHeight();
         look.warmth = lane.warmth;
     }
 
@@ -356,17 +356,35 @@ void LaneRack::repaintWhatMoved (bool refreshed)
 {
     const auto look = rackLook();
     const bool focused = mode == modeTracks && hasKeyboardFocus (true);
+    // Every row's meter well is as long as every other's, and every column as tall.
+    const float meterExtent = mode == modeTracks ? rackgeom::rowBoxes (laneBounds (0)).meter.getWidth() : innerHeight();
 
+    // A lane scrolled out of sight draws nothing: its look stays empty.
     laneLooks.resize (lanes.size());
     for (size_t i = 0; i < lanes.size(); ++i)
-        laneLooks[i] = laneLook (lanes[i], (int) i, focused);
+        laneLooks[i] = laneShows ((int) i) ? laneLook (lanes[i], meterExtent, focused) : LaneLook {};
 
     // A refresh may have renamed, recoloured or reordered lanes, which the looks leave out.
     if (refreshed || ! (look == shownRackLook))
+    {
         repaint();
+    }
     else
+    {
+        askedAreas.clearQuick();
         for (size_t i = 0; i < lanes.size(); ++i)
             repaintLane ((int) i, shownLaneLooks[i], laneLooks[i]);
+
+        // The peer paints all areas of a frame through one clip, and JUCE's renderer meets every shape with each
+        // rectangle of the clip on its rows: Tracks rows stack, one rectangle a row, but columns stand side by side,
+        // so past a few their bounds (whose sides are some column's sides) paint faster.
+        constexpr int mostColumns = 4;
+        if (mode != modeTracks && askedAreas.size() > mostColumns)
+            repaint (boundsOf (askedAreas));
+        else
+            for (const auto& area : askedAreas)
+                repaint (area);
+    }
 
     shownRackLook = look;
     std::swap (laneLooks, shownLaneLooks);
@@ -382,7 +400,7 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
 
     if (! before.sameBesidesMeterAndTrim (now))
     {
-        repaintAcross (laneFootprint (index, before.appear).getUnion (laneFootprint (index, now.appear)));
+        ask (laneFootprint (index, before.appear).getUnion (laneFootprint (index, now.appear)));
         return;
     }
 
@@ -391,42 +409,54 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
     if (! before.sameMeter (now))
     {
         // The bar's gradient stretches over its length, so a new length or warmth recolours all of it, from its
-        // start to the farther of its two ends. A Tracks row's span starts a pixel before the well, where the body
-        // alone passes in full rows, and runs on to the lanes' right side.
-        const float length = std::max (before.meterLength, now.meterLength);
+        // start to the farther of its two ends. A column repaints that span's rows. A row cannot end its area
+        // there, inside the well's anti-aliased top and bottom rows: it starts a pixel before the well, where the
+        // body alone passes in full rows, and runs on to the lanes' right side.
         if (mode == modeTracks)
         {
             const auto well = rackgeom::rowBoxes (body).meter.getSmallestIntegerContainer();
-            repaint (well.withLeft (well.getX() - 1).withRight (lanesArea.getRight()).getIntersection (lanesArea));
+            ask (well.withLeft (well.getX() - 1).withRight (lanesArea.getRight()).getIntersection (lanesArea));
         }
         else
         {
+            const float length = std::max (before.meterLength, now.meterLength);
             const auto bar = rackgeom::columnBarOfLength (body, length).getSmallestIntegerContainer();
             const auto column = laneFootprint (index, now.appear);
-            repaintAcross (column.withTop (bar.getY()).withBottom (bar.getBottom()));
+            ask (column.withTop (bar.getY()).withBottom (bar.getBottom()));
         }
     }
 
     if (before.trimDb != now.trimDb)
     {
         const auto trim = rackgeom::rowBoxes (body).trim.getSmallestIntegerContainer();
-        repaint (lanesArea.withTop (trim.getY()).withBottom (trim.getBottom()).getIntersection (lanesArea));
+        ask (lanesArea.withTop (trim.getY()).withBottom (trim.getBottom()).getIntersection (lanesArea));
     }
 }
 
-void LaneRack::repaintAcross (juce::Rectangle<int> area)
+void LaneRack::ask (juce::Rectangle<int> area)
 {
+    if (area.isEmpty())
+        return;
+
     // A Group-lanes scroll bar runs under all the columns: the rows it takes are repainted across the whole lanes'
     // width, so that no side of the area cuts it.
     const auto track = scrollTrack().getSmallestIntegerContainer();
     if (mode == modeTracks || track.isEmpty() || area.getBottom() <= track.getY())
     {
-        repaint (area);
+        askedAreas.add (area);
         return;
     }
 
-    repaint (area.withBottom (track.getY()));
-    repaint (laneArea().withTop (track.getY()).withBottom (area.getBottom()));
+    askedAreas.add (area.withBottom (track.getY()));
+    askedAreas.add (laneArea().withTop (track.getY()).withBottom (area.getBottom()));
+}
+
+juce::Rectangle<int> LaneRack::boundsOf (const juce::Array<juce::Rectangle<int>>& areas)
+{
+    auto bounds = areas.getFirst();
+    for (const auto& area : areas)
+        bounds = bounds.getUnion (area);
+    return bounds;
 }
 
 bool LaneRack::validateLanes()

@@ -231,9 +231,12 @@ private:
     };
 
     RackLook rackLook() const noexcept;
-    LaneLook laneLook (const Lane& lane, int index, bool focused) const;
+    /** A lane's look, with the length of a row's meter well or the height of a column (the same for all lanes). */
+    LaneLook laneLook (const Lane& lane, float meterExtent, bool focused) const;
     /** The lanes' area, to which their painting is clipped. */
     juce::Rectangle<int> laneArea() const noexcept;
+    /** Whether lane `index` lies at least partly in the lanes' area along the lane axis; no other is painted. */
+    bool laneShows (int index) const noexcept;
     /** Every pixel lane `index` may draw at this fade-in progress: its body, its arrival flash and the trim
         thumb's glow, within the lanes' area. */
     juce::Rectangle<int> laneFootprint (int index, float appear) const;
@@ -246,8 +249,11 @@ private:
         trim column. */
     void repaintWhatMoved (bool refreshed);
     void repaintLane (int index, const LaneLook& before, const LaneLook& now);
-    /** Repaints a part of one Group-lanes column or Tracks row, with a Group-lanes scroll bar's rows across. */
-    void repaintAcross (juce::Rectangle<int> area);
+    /** Asks this frame to repaint a part of one Group-lanes column or Tracks row (a Group-lanes scroll bar's rows
+        across the whole width). */
+    void ask (juce::Rectangle<int> area);
+    static juce::Rectangle<int> boundsOf (const juce::Array<juce::Rectangle<int>>& areas);
+    juce::Array<juce::Rectangle<int>> askedAreas; // this frame's, kept to reuse its storage
 
     /** Focus that leaves the rack from one of its editors is a focus loss of the rack, which JUCE does not report
         to it. */

@@ -121,6 +121,15 @@ juce::Rectangle<int> LaneRack::laneArea() const noexcept
     return { rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()), juce::roundToInt (innerHeight()) };
 }
 
+bool LaneRack::laneShows (int index) const noexcept
+{
+    const auto body = laneBounds (index);
+    const float nearEdge = mode == modeTracks ? body.getY() : body.getX();
+    const float farEdge = mode == modeTracks ? body.getBottom() : body.getRight();
+    const float inset = (float) rackgeom::inset;
+    return farEdge >= inset && nearEdge <= innerExtent() + inset;
+}
+
 juce::Rectangle<int> LaneRack::laneFootprint (int index, float appear) const
 {
     auto area = laneBounds (index);
@@ -234,23 +243,17 @@ void LaneRack::paint (juce::Graphics& g)
         return;
     }
 
-    const float inset = (float) rackgeom::inset;
-    const float extent = innerExtent();
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()),
-                            juce::roundToInt (innerHeight()));
+        g.reduceClipRegion (laneArea());
 
         for (int i = 0; i < (int) lanes.size(); ++i)
         {
-            const auto body = laneBounds (i);
-            const float nearEdge = mode == modeTracks ? body.getY() : body.getX();
-            const float farEdge = mode == modeTracks ? body.getBottom() : body.getRight();
-
             // A partial repaint leaves out the lanes that draw nothing inside it.
-            if (farEdge < inset || nearEdge > extent + inset
-                || ! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
+            if (! laneShows (i) || ! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
                 continue;
+
+            const auto body = laneBounds (i);
 
             if (mode == modeTracks)
                 paintTrackRow (g, lanes[(size_t) i], body);

@@ -183,6 +183,14 @@ TEST_F (RackRepaint, EverySequenceLeavesTheScreenAsAFullPaint)
               for (int i = 0; i < 120; ++i)
                   t.frame();
           } },
+        { "live meters in a Group-lanes rack that scrolls: its scroll bar runs under every column",
+          LaneRack::modeGroupLanes, 30, 520, 220,
+          [] (RackRepaint& t)
+          {
+              int counter = 0;
+              for (int i = 0; i < 30; ++i)
+                  t.frame (t.playing (counter));
+          } },
         { "a solo on and off", LaneRack::modeTracks, 5, 520, 220,
           [] (RackRepaint& t)
           {
