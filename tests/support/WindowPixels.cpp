@@ -5,10 +5,11 @@
 #include "tests/support/WindowPixels.h"
 
 #include <cstdlib>
+#include <cmath>
 
 namespace loom7::test
 {
-PixelDifference comparePixels (const juce::Image& actual, const juce::Image& expected)
+PixelDifference comparePixels (const juce::Image& actual, const juce::Image& expected, int tolerance)
 {
     PixelDifference difference;
     if (actual.getBounds() != expected.getBounds())
@@ -28,9 +29,13 @@ PixelDifference comparePixels (const juce::Image& actual, const juce::Image& exp
         for (int x = 0; x < expected.getWidth(); ++x)
         {
             const auto want = b.getPixelColour (x, y);
-            if ((a.getPixelColour (x, y).getARGB() & 0xffffff) != (want.getARGB() & 0xffffff))
+            const auto got = a.getPixelColour (x, y);
+            const auto step = juce::jmax (std::abs (got.getRed() - want.getRed()), std::abs (got.getGreen() - want.getGreen()),
+                                          std::abs (got.getBlue() - want.getBlue()));
+            if (step > tolerance)
             {
                 ++difference.count;
+                difference.largestStep = juce::jmax (difference.largestStep, step);
                 difference.area = difference.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
                                                             : difference.area.getUnion ({x, y, 1, 1});
                 map.setPixelColour (x, y, juce::Colours::magenta);
@@ -221,7 +226,7 @@ std::string HostWindow::checkAgainstFullRepaint (const juce::File& folder, const
     if (! partial.isValid() || ! full.isValid())
         return "the window's pixels could not be read";
 
-    const auto difference = comparePixels (partial, full);
+    const auto difference = comparePixels (partial, full, renderingTolerance);
     if (difference.count == 0)
         return {};
 
@@ -241,7 +246,8 @@ std::string HostWindow::checkAgainstFullRepaint (const juce::File& folder, const
     }
 
     const auto& box = difference.area;
-    return (juce::String (difference.count) + " pixels differ from a full repaint, within x " + juce::String (box.getX())
+    return (juce::String (difference.count) + " pixels differ from a full repaint (by up to "
+            + juce::String (difference.largestStep) + " levels), within x " + juce::String (box.getX())
             + ".." + juce::String (box.getRight() - 1) + ", y " + juce::String (box.getY()) + ".."
             + juce::String (box.getBottom() - 1) + " (" + juce::String (box.getWidth()) + "x"
             + juce::String (box.getHeight()) + "); see " + out.getChildFile (name + "-diff.png").getFullPathName())

@@ -15,12 +15,21 @@ namespace loom7::test
 struct PixelDifference
 {
     int count = 0;              // differing pixels
+    int largestStep = 0;        // the largest difference of one colour channel among them, 0..255
     juce::Rectangle<int> area;  // their bounding box
     juce::Image map;            // `expected` darkened, with every differing pixel in magenta
 };
 
-/** Compares two images of one size pixel for pixel (RGB; the screen has no alpha). */
-PixelDifference comparePixels (const juce::Image& actual, const juce::Image& expected);
+/** Compares two images of one size pixel for pixel (RGB; the screen has no alpha): a pixel differs when one of
+    its channels differs by more than `tolerance` levels. */
+PixelDifference comparePixels (const juce::Image& actual, const juce::Image& expected, int tolerance = 0);
+
+/** The levels by which the same state may differ between a partial and a full paint. JUCE's software renderer
+    draws each paint into an image whose origin is the corner of the area repainted, and anti-aliased edges
+    round differently for another origin: repaints of an unchanged editor over 40 random areas differed from a
+    full repaint by up to 5 levels, on the corner pixels of small rounded shapes. A stale pixel differs by far
+    more (an amber line, a glow fragment or a selection ring: tens of levels). */
+constexpr int renderingTolerance = 8;
 
 /** A connection of its own to the X server that JUCE draws on, for reading windows back. */
 class WindowPixels
