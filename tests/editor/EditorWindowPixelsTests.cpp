@@ -23,8 +23,11 @@ using velk::desk::Desk;
 class EditorWindowPixels : public palven::presets::testsupport::WindowTest
 {
 protected:
-    // Past the entrance reveal (520 ms) and the arrival glow of every lane.
+    // Past the entrance reveal (520 ms, 32 frames), the arrival glow of every lane (28 frames) and the glides
+    // of their warmth: afterwards only the meters move, so a row is repainted whole only when a test moves it.
     static constexpr int settleFrames = 60;
+    // Long enough for the solo fade (0.86 per frame) to come well within its least visible step of its end.
+    static constexpr int soloFadeFrames = 54;
 
     void TearDown() override
     {
@@ -173,9 +176,11 @@ TEST_F (EditorWindowPixels, BusEditorTrimRideWithTheMouseOnSixteenLanes)
         mouse (at, juce::ModifierKeys::leftButtonModifier);
         frames (2);
     }
+    // Mid-ride, with the button still down: the release repaints the whole rack.
+    expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-held");
     mouse (at, {});
     frames (6);
-    expectScreenEqualsFullRepaint ("bus-trim-mouse-ride");
+    expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-released");
 }
 
 TEST_F (EditorWindowPixels, BusEditorAltWheelAndArrowKeysOnASelectedLane)
@@ -226,17 +231,18 @@ TEST_F (EditorWindowPixels, BusEditorFocusLeavesTheTrimEntryUnchanged)
     ASSERT_FALSE (rack.getTrimEditor().isVisible());
     expectScreenEqualsFullRepaint ("bus-trim-entry-focus-to-editor");
 
-    // The same with a click on the view's ground, outside every control.
+    // The same with a click on another control that takes the focus: the MIX knob, pressed and let go in place.
     click (rack, centreOf (boxesOfLane (rack, 9).value));
     frames (4);
     ASSERT_TRUE (rack.getTrimEditor().isVisible());
-    auto& view = busView();
-    const juce::Point<float> ground (view.getWidth() / 2.0f, (float) view.getHeight() - 3.0f);
-    ASSERT_EQ (view.getComponentAt (ground.toInt()), &view);
-    click (view, ground);
+    auto& mix = busView().mixKnob.slider;
+    const auto mixValue = mix.getValue();
+    click (mix, mix.getLocalBounds().getCentre().toFloat());
     frames (4);
+    ASSERT_TRUE (mix.hasKeyboardFocus (false));
+    ASSERT_EQ (mix.getValue(), mixValue);
     ASSERT_FALSE (rack.getTrimEditor().isVisible());
-    expectScreenEqualsFullRepaint ("bus-trim-entry-click-outside");
+    expectScreenEqualsFullRepaint ("bus-trim-entry-click-on-a-knob");
 }
 
 TEST_F (EditorWindowPixels, BusEditorSoloOnAndOff)
@@ -247,13 +253,13 @@ TEST_F (EditorWindowPixels, BusEditorSoloOnAndOff)
     desk->channel (3).setSolo (true);
     frames (6);
     expectScreenEqualsFullRepaint ("bus-solo-fading-in");
-    frames (60);
+    frames (30);
     expectScreenEqualsFullRepaint ("bus-solo-on");
 
     desk->channel (3).setSolo (false);
     frames (6);
     expectScreenEqualsFullRepaint ("bus-solo-fading-out");
-    frames (60);
+    frames (soloFadeFrames);
     expectScreenEqualsFullRepaint ("bus-solo-off");
     EXPECT_EQ (busView().dim, 0.0f) << "an undimmed view paints its room from the opaque cache";
 }
@@ -291,10 +297,10 @@ TEST_F (EditorWindowPixels, ChannelEditorAChannelJoinsAndASoloComesAndGoes)
     expectScreenEqualsFullRepaint ("channel-join-settled");
 
     desk->channel (5).setSolo (true);
-    frames (60);
+    frames (30);
     expectScreenEqualsFullRepaint ("channel-solo-on");
     desk->channel (5).setSolo (false);
-    frames (60);
+    frames (soloFadeFrames);
     expectScreenEqualsFullRepaint ("channel-solo-off");
     EXPECT_EQ (channelView().dim, 0.0f) << "an undimmed view paints its room from the opaque cache";
 }
