@@ -1,8 +1,10 @@
 // The editors in a real window on the tests' X server, driven as a user and a host drive them: what partial
-// repaints leave on the screen must equal a full repaint of the same state, pixel for pixel.
+// repaints leave on the screen must equal a full repaint of the same state, pixel for pixel (within the few
+// levels by which the renderer itself rounds differently for another repaint area: renderingTolerance).
 //
 // Frames are given by hand, the way a host's vertical blanks give them on Linux: a block of audio, one frame
-// tick, then the peer paints what the frame asked to repaint. The editor counts as showing only inside those
+// tick, then the peer paints what the frame asked to repaint. As there, what a mouse or key event repaints
+// reaches the screen with the next frame's paint. The editor counts as showing only inside those
 // hand-driven ticks, so neither its vertical-blank callback nor its watchdog runs a frame of its own: between
 // the reading of the screen and the full repaint nothing moves.
 #include "editor/rack/LaneRackGeometry.h"
