@@ -359,10 +359,12 @@ void LaneRack::repaintWhatMoved (bool refreshed)
     // Every row's meter well is as long as every other's, and every column as tall.
     const float meterExtent = mode == modeTracks ? rackgeom::rowBoxes (laneBounds (0)).meter.getWidth() : innerHeight();
 
-    // A lane scrolled out of sight draws nothing: its look stays empty.
+    // A lane out of sight draws nothing, so its look is neither taken nor compared; which lanes show changes only
+    // with the scroll, the lane scale or the size, and then the whole rack repaints.
+    const auto shown = shownLanes();
     laneLooks.resize (lanes.size());
-    for (size_t i = 0; i < lanes.size(); ++i)
-        laneLooks[i] = laneShows ((int) i) ? laneLook (lanes[i], meterExtent, focused) : LaneLook {};
+    for (int i = shown.getStart(); i < shown.getEnd(); ++i)
+        laneLooks[(size_t) i] = laneLook (lanes[(size_t) i], meterExtent, focused);
 
     // A refresh may have renamed, recoloured or reordered lanes, which the looks leave out.
     if (refreshed || ! (look == shownRackLook))
@@ -372,8 +374,8 @@ void LaneRack::repaintWhatMoved (bool refreshed)
     else
     {
         askedAreas.clearQuick();
-        for (size_t i = 0; i < lanes.size(); ++i)
-            repaintLane ((int) i, shownLaneLooks[i], laneLooks[i]);
+        for (int i = shown.getStart(); i < shown.getEnd(); ++i)
+            repaintLane (i, shownLaneLooks[(size_t) i], laneLooks[(size_t) i]);
 
         // The peer paints all areas of a frame through one clip, and JUCE's renderer meets every shape with each
         // rectangle of the clip on its rows: Tracks rows stack, one rectangle a row, but columns stand side by side,
@@ -392,6 +394,9 @@ void LaneRack::repaintWhatMoved (bool refreshed)
 
 void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& now)
 {
+    if (before.sameMeter (now) && before.sameBesidesMeterAndTrim (now) && before.trimDb == now.trimDb)
+        return;
+
     // JUCE's rasteriser is exact at a clip's top and bottom but not at its sides: a shape's edge at or beyond the
     // right side moves just inside it, and a row that a shape covers in part comes out a level off in the first
     // column. So an area's sides go where every paint of the lanes clips anyway or where they cut no shape but in

@@ -237,6 +237,8 @@ private:
     juce::Rectangle<int> laneArea() const noexcept;
     /** Whether lane `index` lies at least partly in the lanes' area along the lane axis; no other is painted. */
     bool laneShows (int index) const noexcept;
+    /** The indices of the lanes that show, in order. */
+    juce::Range<int> shownLanes() const noexcept;
     /** Every pixel lane `index` may draw at this fade-in progress: its body, its arrival flash and the trim
         thumb's glow, within the lanes' area. */
     juce::Rectangle<int> laneFootprint (int index, float appear) const;

@@ -121,6 +121,26 @@ juce::Rectangle<int> LaneRack::laneArea() const noexcept
     return { rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()), juce::roundToInt (innerHeight()) };
 }
 
+juce::Range<int> LaneRack::shownLanes() const noexcept
+{
+    // Estimated from the lanes' pitch, then settled lane by lane at either end.
+    const float pitch = lanePitch() * laneScale;
+    const int count = (int) lanes.size();
+    int first = std::clamp ((int) std::floor ((scrollPos - rackgeom::laneBody * laneScale) / pitch), 0, count);
+    int end = std::clamp ((int) std::ceil ((scrollPos + innerExtent()) / pitch) + 1, first, count);
+
+    while (first > 0 && laneShows (first - 1))
+        --first;
+    while (first < end && ! laneShows (first))
+        ++first;
+    while (end < count && laneShows (end))
+        ++end;
+    while (end > first && ! laneShows (end - 1))
+        --end;
+
+    return { first, end };
+}
+
 bool LaneRack::laneShows (int index) const noexcept
 {
     const auto body = laneBounds (index);
@@ -247,10 +267,11 @@ void LaneRack::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (laneArea());
 
-        for (int i = 0; i < (int) lanes.size(); ++i)
+        const auto shown = shownLanes();
+        for (int i = shown.getStart(); i < shown.getEnd(); ++i)
         {
             // A partial repaint leaves out the lanes that draw nothing inside it.
-            if (! laneShows (i) || ! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
+            if (! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
                 continue;
 
             const auto body = laneBounds (i);
