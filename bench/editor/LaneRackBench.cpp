@@ -2,6 +2,7 @@
 // paint, both of which must fit well inside a 12.5 ms editor frame beside the rest of the view.
 #include "core/PluginProcessor.h"
 #include "editor/rack/LaneRack.h"
+#include "tests/support/RepaintRecorder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <benchmark/benchmark.h>
@@ -115,4 +116,45 @@ void BM_LaneRack64_PaintGroupLanes (benchmark::State& state)
     paintBenchmark (state, 1, LaneRack::modeGroupLanes, 700, 220);
 }
 BENCHMARK (BM_LaneRack64_PaintGroupLanes)->Unit (benchmark::kMicrosecond);
+
+// A playing desk, frame after frame: the tick, then a paint of just what the rack asked to repaint, as a peer
+// would. `pixels` is the area painted per frame.
+void liveFrameBenchmark (benchmark::State& state, int ownerIndex, int mode, int width, int height)
+{
+    Desk desk;
+    auto rack = makeRack (desk, ownerIndex, mode, width, height);
+    auto& recorder = velk::test::RepaintRecorder::installOn (*rack);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::int64 pixels = 0, frames = 0;
+    int frame = 0;
+
+    for (auto _ : state)
+    {
+        desk.play (++frame);
+        rack->frameTick();
+        pixels += recorder.pixels (rack->getLocalBounds());
+        ++frames;
+
+        juce::Graphics g (image);
+        if (! recorder.whole)
+            g.reduceClipRegion (recorder.areas);
+        if (! g.isClipEmpty())
+            rack->paintEntireComponent (g, true);
+        recorder.clear();
+    }
+
+    state.counters["pixels"] = frames > 0 ? (double) pixels / (double) frames : 0.0;
+}
+
+void BM_LaneRack64_LiveFrameTracks (benchmark::State& state)
+{
+    liveFrameBenchmark (state, 0, LaneRack::modeTracks, 908, 260);
+}
+BENCHMARK (BM_LaneRack64_LiveFrameTracks)->Unit (benchmark::kMicrosecond);
+
+void BM_LaneRack64_LiveFrameGroupLanes (benchmark::State& state)
+{
+    liveFrameBenchmark (state, 1, LaneRack::modeGroupLanes, 700, 220);
+}
+BENCHMARK (BM_LaneRack64_LiveFrameGroupLanes)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -27,6 +27,22 @@ constexpr float inactiveGlide = 0.15f;
 constexpr float soloGlide = 0.14f;
 constexpr float scrollGlide = 0.22f;
 
+// A glide lands on its target once the rest of the way is a step that the drawing cannot show, so a settled rack
+// holds exactly still: fades (lane alpha, flash, solo dim and backdrop, each at most 1 alpha per unit) within a
+// quarter of an 8-bit level (1/1024); warmth, whose colour ramps at most 3 saturation units per unit, and meters up
+// to 1024 px long within a quarter of a level or a pixel (1/4096); the scroll within a sixteenth of a pixel.
+constexpr float fadeLanding = 1.0f / 1024.0f;
+constexpr float warmthLanding = 1.0f / 4096.0f;
+constexpr float meterLanding = 1.0f / 4096.0f;
+constexpr float scrollLanding = 1.0f / 16.0f;
+
+/** One frame of a glide toward target at this rate, landing on it within `landing`. */
+float glide (float value, float target, float rate, float landing) noexcept
+{
+    const float next = value + (target - value) * rate;
+    return std::abs (target - next) < landing ? target : next;
+}
+
 /** The number of bytes a UTF-8 sequence starting with this lead byte takes; 0 for a byte that cannot lead. */
 int utf8SequenceLength (unsigned char lead) noexcept
 {
@@ -280,67 +296,172 @@ void LaneRack::frameTick()
     for (const auto& lane : lanes)
         anySoloed = anySoloed || lane.soloed;
 
-    soloAmount += ((anySoloed ? 1.0f : 0.0f) - soloAmount) * soloGlide;
-    scrollPos += (scrollTarget - scrollPos) * scrollGlide;
+    soloAmount = glide (soloAmount, anySoloed ? 1.0f : 0.0f, soloGlide, fadeLanding);
+    scrollPos = glide (scrollPos, scrollTarget, scrollGlide, scrollLanding);
 
     // A settled rack (silence, a paused transport) draws the same pixels frame after frame, and a live one mostly
     // moves its meters: repaint only what would look different.
     repaintWhatMoved (refreshed);
 }
 
+bool LaneRack::RackLook::operator== (const RackLook& o) const noexcept
+{
+    return width == o.width && height == o.height && laneCount == o.laneCount && scrollPos == o.scrollPos
+        && laneScale == o.laneScale && soloAmount == o.soloAmount && revealFade == o.revealFade
+        && revealAlpha == o.revealAlpha;
+}
+
+bool LaneRack::LaneLook::sameMeter (const LaneLook& o) const noexcept
+{
+    return meterLength == o.meterLength && warmth == o.warmth;
+}
+
+bool LaneRack::LaneLook::sameBesidesMeterAndTrim (const LaneLook& o) const noexcept
+{
+    return alpha == o.alpha && appear == o.appear && muted == o.muted && soloed == o.soloed && ringed == o.ringed;
+}
+
+LaneRack::RackLook LaneRack::rackLook() const noexcept
+{
+    return { getWidth(), getHeight(), (int) lanes.size(), scrollPos, laneScale, soloAmount, revealFade, revealAlpha };
+}
+
+LaneRack::LaneLook LaneRack::laneLook (const Lane& lane, float meterExtent, bool focused) const
+{
+    LaneLook look;
+    look.alpha = laneAlpha (lane);
+    look.appear = lane.appear;
+    look.muted = lane.muted;
+    look.soloed = lane.soloed;
+
+    if (mode == modeTracks)
+    {
+        // A level of a pixel or less draws no bar, and without a bar the warmth shows nowhere.
+        const float length = std::max (meterExtent * lane.meter, 0.0f);
+        look.meterLength = length > 1.0f ? length : 0.0f;
+        look.warmth = length > 1.0f ? lane.warmth : 0.0f;
+        look.trimDb = lane.trimDb;
+        look.ringed = focused && lane.handle == selectedLane;
+    }
+    else
+    {
+        look.meterLength = rackgeom::columnBar ({ 0.0f, 0.0f, 0.0f, meterExtent }, lane.meter).getHeight();
+        look.warmth = lane.warmth;
+    }
+
+    return look;
+}
+
 void LaneRack::repaintWhatMoved (bool refreshed)
 {
-    // Every value that the painting shows, scaled so that a quarter of a unit is the least visible change: a
-    // quarter pixel of a meter or of the scroll, 1/512 of a colour or fade, 0.005 dB of a trim readout.
-    constexpr size_t meterMarks = 2, rowMarks = 7;
-    const float meterPixels = mode == modeTracks ? innerWidth() : innerHeight();
-    const std::array<float, 5> global { scrollPos, soloAmount * 128.0f, revealFade * 128.0f, revealAlpha * 128.0f,
-                                        laneScale * 128.0f };
-    auto& marks = currentMarks;
-    marks.assign (global.begin(), global.end());
-    for (const auto& lane : lanes)
-        for (const float value : { lane.meter * meterPixels, lane.warmth * 128.0f, lane.trimDb * 50.0f,
-                                   lane.appear * 128.0f, lane.inactiveFade * 128.0f, lane.muted ? 1.0f : 0.0f,
-                                   lane.soloed ? 1.0f : 0.0f })
-            marks.push_back (value);
+    const auto look = rackLook();
+    const bool focused = mode == modeTracks && hasKeyboardFocus (true);
+    // Every row's meter well is as long as every other's, and every column as tall.
+    const float meterExtent = mode == modeTracks ? rackgeom::rowBoxes (laneBounds (0)).meter.getWidth() : innerHeight();
 
-    auto moved = [this] (size_t from, size_t to)
-    {
-        for (size_t i = from; i < to; ++i)
-            if (std::abs (currentMarks[i] - paintedMarks[i]) >= 0.25f)
-                return true;
-        return false;
-    };
-    auto keep = [this] (size_t from, size_t to)
-    { std::copy (currentMarks.begin() + (long) from, currentMarks.begin() + (long) to, paintedMarks.begin() + (long) from); };
+    // A lane out of sight draws nothing, so its look is neither taken nor compared; which lanes show changes only
+    // with the scroll, the lane scale or the size, and then the whole rack repaints.
+    const auto shown = shownLanes();
+    laneLooks.resize (lanes.size());
+    for (int i = shown.getStart(); i < shown.getEnd(); ++i)
+        laneLooks[(size_t) i] = laneLook (lanes[(size_t) i], meterExtent, focused);
 
-    if (refreshed || marks.size() != paintedMarks.size() || moved (0, global.size()) || mode != modeTracks)
+    // A refresh may have renamed, recoloured or reordered lanes, which the looks leave out.
+    if (refreshed || ! (look == shownRackLook))
     {
-        if (refreshed || marks.size() != paintedMarks.size() || moved (0, marks.size()))
-        {
-            std::swap (marks, paintedMarks);
-            repaint();
-        }
+        repaint();
+    }
+    else
+    {
+        askedAreas.clearQuick();
+        for (int i = shown.getStart(); i < shown.getEnd(); ++i)
+            repaintLane (i, shownLaneLooks[(size_t) i], laneLooks[(size_t) i]);
+
+        // The peer paints all areas of a frame through one clip, and JUCE's renderer meets every shape with each
+        // rectangle of the clip on its rows: Tracks rows stack, one rectangle a row, but columns stand side by side,
+        // so past a few their bounds (whose sides are some column's sides) paint faster.
+        constexpr int mostColumns = 4;
+        if (mode != modeTracks && askedAreas.size() > mostColumns)
+            repaint (boundsOf (askedAreas));
+        else
+            for (const auto& area : askedAreas)
+                repaint (area);
+    }
+
+    shownRackLook = look;
+    std::swap (laneLooks, shownLaneLooks);
+}
+
+void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& now)
+{
+    if (before.sameMeter (now) && before.sameBesidesMeterAndTrim (now) && before.trimDb == now.trimDb)
+        return;
+
+    // JUCE's rasteriser is exact at a clip's top and bottom but not at its sides: a shape's edge at or beyond the
+    // right side moves just inside it, and a row that a shape covers in part comes out a level off in the first
+    // column. So an area's sides go where every paint of the lanes clips anyway or where they cut no shape but in
+    // full rows: a Tracks row runs to the lanes' right side, a column from the gap before it to the gap after it.
+    const auto lanesArea = laneArea();
+
+    if (! before.sameBesidesMeterAndTrim (now))
+    {
+        ask (laneFootprint (index, before.appear).getUnion (laneFootprint (index, now.appear)));
         return;
     }
 
-    // Rows whose meter alone moved repaint only the meter's box; any other change repaints the row.
-    for (size_t i = 0; i < lanes.size(); ++i)
+    const auto body = laneBounds (index);
+
+    if (! before.sameMeter (now))
     {
-        const size_t first = global.size() + i * rowMarks;
-        const auto body = laneBounds ((int) i);
-        if (moved (first + meterMarks, first + rowMarks))
+        // The bar's gradient stretches over its length, so a new length or warmth recolours all of it, from its
+        // start to the farther of its two ends. A column repaints that span's rows. A row cannot end its area
+        // there, inside the well's anti-aliased top and bottom rows: it starts a pixel before the well, where the
+        // body alone passes in full rows, and runs on to the lanes' right side.
+        if (mode == modeTracks)
         {
-            keep (first, first + rowMarks);
-            repaint (body.getSmallestIntegerContainer());
+            const auto well = rackgeom::rowBoxes (body).meter.getSmallestIntegerContainer();
+            ask (well.withLeft (well.getX() - 1).withRight (lanesArea.getRight()).getIntersection (lanesArea));
         }
-        else if (moved (first, first + meterMarks))
+        else
         {
-            keep (first, first + meterMarks);
-            const auto boxes = rackgeom::rowBoxes (body);
-            repaint (body.withTrimmedLeft (boxes.nameWidth).withTrimmedRight (boxes.trimWidth).getSmallestIntegerContainer());
+            const float length = std::max (before.meterLength, now.meterLength);
+            const auto bar = rackgeom::columnBarOfLength (body, length).getSmallestIntegerContainer();
+            const auto column = laneFootprint (index, now.appear);
+            ask (column.withTop (bar.getY()).withBottom (bar.getBottom()));
         }
     }
+
+    if (before.trimDb != now.trimDb)
+    {
+        const auto trim = rackgeom::rowBoxes (body).trim.getSmallestIntegerContainer();
+        ask (lanesArea.withTop (trim.getY()).withBottom (trim.getBottom()).getIntersection (lanesArea));
+    }
+}
+
+void LaneRack::ask (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+
+    // A Group-lanes scroll bar runs under all the columns: the rows it takes are repainted across the whole lanes'
+    // width, so that no side of the area cuts it.
+    const auto track = scrollTrack().getSmallestIntegerContainer();
+    if (mode == modeTracks || track.isEmpty() || area.getBottom() <= track.getY())
+    {
+        askedAreas.add (area);
+        return;
+    }
+
+    askedAreas.add (area.withBottom (track.getY()));
+    askedAreas.add (laneArea().withTop (track.getY()).withBottom (area.getBottom()));
+}
+
+juce::Rectangle<int> LaneRack::boundsOf (const juce::Array<juce::Rectangle<int>>& areas)
+{
+    auto bounds = areas.getFirst();
+    for (const auto& area : areas)
+        bounds = bounds.getUnion (area);
+    return bounds;
 }
 
 bool LaneRack::validateLanes()
@@ -475,10 +596,10 @@ void LaneRack::updateLaneValues()
         const auto& s = registry.slot (lane.slot);
 
         const float meter = meterTarget (loadRelaxed (s.peakL), loadRelaxed (s.peakR));
-        lane.meter += (meter - lane.meter) * (meter > lane.meter ? meterRise : meterFall);
+        lane.meter = glide (lane.meter, meter, meter > lane.meter ? meterRise : meterFall, meterLanding);
 
         const float warmth = std::clamp (saturation * loadRelaxed (s.warmth), 0.0f, 1.0f);
-        lane.warmth += (warmth - lane.warmth) * warmthGlide;
+        lane.warmth = glide (lane.warmth, warmth, warmthGlide, warmthLanding);
 
         if (ride.holds (lane.handle))
         {
@@ -496,8 +617,8 @@ void LaneRack::updateLaneValues()
         lane.soloed = loadRelaxed (s.solo) != 0;
         lane.inactive = loadRelaxed (s.bypassed) != 0 || loadRelaxed (s.prepared) == 0;
 
-        lane.appear += (1.0f - lane.appear) * appearGlide;
-        lane.inactiveFade += ((lane.inactive ? 1.0f : 0.0f) - lane.inactiveFade) * inactiveGlide;
+        lane.appear = glide (lane.appear, 1.0f, appearGlide, fadeLanding);
+        lane.inactiveFade = glide (lane.inactiveFade, lane.inactive ? 1.0f : 0.0f, inactiveGlide, fadeLanding);
     }
 }
 

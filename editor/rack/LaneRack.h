@@ -177,6 +177,8 @@ private:
     void paintMeterScale (juce::Graphics& g) const;
     void paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
     void paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
+    /** The scroll bar's track, or empty while every lane fits. */
+    juce::Rectangle<float> scrollTrack() const noexcept;
     void paintScrollBar (juce::Graphics& g) const;
     void paintSoloBanner (juce::Graphics& g) const;
 
@@ -207,11 +209,57 @@ private:
     TrimGesture trimGesture;
     loom7::ui::WheelAccumulator wheel;
     velk::group::SlotHandle wheelLane;
-    std::vector<float> currentMarks, paintedMarks;   // what a frame would draw, and what the last repaint drew
 
-    /** Repaints what this frame's values would draw differently from the last repaint: the whole rack, a row, or
-        only a row's meter. */
+    /** Every input of the painting that is the same for all lanes; any change of one repaints the whole rack. */
+    struct RackLook
+    {
+        int width = -1, height = -1, laneCount = -1;
+        float scrollPos = 0.0f, laneScale = 0.0f, soloAmount = 0.0f, revealFade = 0.0f, revealAlpha = 0.0f;
+
+        bool operator== (const RackLook& other) const noexcept;
+    };
+
+    /** Every input of one lane's painting, as drawn: the meter as its drawn length (0 = no bar) and the warmth
+        only while a bar shows it; what only a refresh changes (name, colour, own lane) is left to the refresh. */
+    struct LaneLook
+    {
+        float alpha = 0.0f, appear = 0.0f, meterLength = 0.0f, warmth = 0.0f, trimDb = 0.0f;
+        bool muted = false, soloed = false, ringed = false;
+
+        bool sameMeter (const LaneLook& other) const noexcept;
+        bool sameBesidesMeterAndTrim (const LaneLook& other) const noexcept;
+    };
+
+    RackLook rackLook() const noexcept;
+    /** A lane's look, with the length of a row's meter well or the height of a column (the same for all lanes). */
+    LaneLook laneLook (const Lane& lane, float meterExtent, bool focused) const;
+    /** The lanes' area, to which their painting is clipped. */
+    juce::Rectangle<int> laneArea() const noexcept;
+    /** Whether lane `index` lies at least partly in the lanes' area along the lane axis; no other is painted. */
+    bool laneShows (int index) const noexcept;
+    /** The indices of the lanes that show, in order. */
+    juce::Range<int> shownLanes() const noexcept;
+    /** Every pixel lane `index` may draw at this fade-in progress: its body, its arrival flash and the trim
+        thumb's glow, within the lanes' area. */
+    juce::Rectangle<int> laneFootprint (int index, float appear) const;
+
+    RackLook shownRackLook;                           // what the last frame asked to be drawn
+    std::vector<LaneLook> laneLooks, shownLaneLooks;  // this frame's and the last frame's, per lane
+
+    /** Repaints exactly the pixels that this frame's looks would draw differently from the last frame's: the
+        whole rack when something shared by all lanes moved, else per lane its footprint, its meter's span or its
+        trim column. */
     void repaintWhatMoved (bool refreshed);
+    void repaintLane (int index, const LaneLook& before, const LaneLook& now);
+    /** Asks this frame to repaint a part of one Group-lanes column or Tracks row (a Group-lanes scroll bar's rows
+        across the whole width). */
+    void ask (juce::Rectangle<int> area);
+    static juce::Rectangle<int> boundsOf (const juce::Array<juce::Rectangle<int>>& areas);
+    juce::Array<juce::Rectangle<int>> askedAreas; // this frame's, kept to reuse its storage
+
+    /** Focus that leaves the rack from one of its editors is a focus loss of the rack, which JUCE does not report
+        to it. */
+    void noticeFocusLeftThroughEditor();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneRack)
 };

@@ -62,7 +62,13 @@ void LaneRack::setUpEditors()
         closeRename();
         takeFocus (*this);
     };
-    renameEditor.onFocusLost = [this] { commitRename(); };
+    renameEditor.onFocusLost = [this]
+    {
+        juce::Component::SafePointer<LaneRack> self (this);
+        commitRename();
+        if (self != nullptr)
+            noticeFocusLeftThroughEditor();
+    };
 
     trimEditor.setName ("Selected channel trim in dB");
     trimEditor.setFont (loom7::glass::makeFont (11.0f, false));
@@ -77,8 +83,11 @@ void LaneRack::setUpEditors()
     };
     trimEditor.onFocusLost = [this]
     {
+        juce::Component::SafePointer<LaneRack> self (this);
         if (trimEditor.isVisible())
             commitTrimEntry();
+        if (self != nullptr)
+            noticeFocusLeftThroughEditor();
     };
     trimEditor.onTextChange = [this]
     {
@@ -552,4 +561,11 @@ void LaneRack::focusLost (FocusChangeType)
 {
     if (clearSelectionAndEndRide())
         repaint();
+}
+
+void LaneRack::noticeFocusLeftThroughEditor()
+{
+    // The editor's own focus loss runs once the focus has moved on, so this tells whether it left the rack too.
+    if (! hasKeyboardFocus (true))
+        focusLost (focusChangedDirectly);
 }

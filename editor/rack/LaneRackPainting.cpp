@@ -115,6 +115,56 @@ juce::Colour LaneRack::atPaletteAlpha (juce::Colour c) const noexcept
     return c.withAlpha ((juce::uint8) alpha);
 }
 
+//============================================================================== what a lane covers
+juce::Rectangle<int> LaneRack::laneArea() const noexcept
+{
+    return { rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()), juce::roundToInt (innerHeight()) };
+}
+
+juce::Range<int> LaneRack::shownLanes() const noexcept
+{
+    // Estimated from the lanes' pitch, then settled lane by lane at either end.
+    const float pitch = lanePitch() * laneScale;
+    const int count = (int) lanes.size();
+    int first = std::clamp ((int) std::floor ((scrollPos - rackgeom::laneBody * laneScale) / pitch), 0, count);
+    int end = std::clamp ((int) std::ceil ((scrollPos + innerExtent()) / pitch) + 1, first, count);
+
+    while (first > 0 && laneShows (first - 1))
+        --first;
+    while (first < end && ! laneShows (first))
+        ++first;
+    while (end < count && laneShows (end))
+        ++end;
+    while (end > first && ! laneShows (end - 1))
+        --end;
+
+    return { first, end };
+}
+
+bool LaneRack::laneShows (int index) const noexcept
+{
+    const auto body = laneBounds (index);
+    const float nearEdge = mode == modeTracks ? body.getY() : body.getX();
+    const float farEdge = mode == modeTracks ? body.getBottom() : body.getRight();
+    const float inset = (float) rackgeom::inset;
+    return farEdge >= inset && nearEdge <= innerExtent() + inset;
+}
+
+juce::Rectangle<int> LaneRack::laneFootprint (int index, float appear) const
+{
+    auto area = laneBounds (index);
+
+    if (mode == modeTracks)
+        area = area.getUnion (rackgeom::rowBoxes (area).trim);
+    else
+        area = area.expanded (1.0f, 0.0f); // the turned name's shadow sits a pixel aside
+
+    if (rackgeom::flashShows (appear))
+        area = area.expanded (rackgeom::flashReach (appear));
+
+    return area.getSmallestIntegerContainer().getIntersection (laneArea());
+}
+
 //============================================================================== backdrop
 void LaneRack::rebuildBackdrop()
 {
@@ -185,8 +235,14 @@ void LaneRack::paint (juce::Graphics& g)
     }
 
     const float width = (float) getWidth(), height = (float) getHeight();
-    g.setColour (atPaletteAlpha (rackFill));
+    const auto fill = atPaletteAlpha (rackFill);
+    g.setColour (fill);
     g.fillRoundedRectangle (0.0f, 0.0f, width, height, 10.0f);
+    // A path filled under a small clip can come out a level light along the clip's edge, and the lanes' area,
+    // wholly inside the rounding, is where partial repaints clip: there the same opaque fill goes again as a plain
+    // rectangle, whose pixels do not depend on the clip.
+    if (fill.isOpaque())
+        g.fillRect (laneArea());
     g.setColour (atPaletteAlpha (rackOutline));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 10.0f, 1.0f);
 
@@ -207,21 +263,18 @@ void LaneRack::paint (juce::Graphics& g)
         return;
     }
 
-    const float inset = (float) rackgeom::inset;
-    const float extent = innerExtent();
     {
         juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (rackgeom::inset, rackgeom::inset, juce::roundToInt (innerWidth()),
-                            juce::roundToInt (innerHeight()));
+        g.reduceClipRegion (laneArea());
 
-        for (int i = 0; i < (int) lanes.size(); ++i)
+        const auto shown = shownLanes();
+        for (int i = shown.getStart(); i < shown.getEnd(); ++i)
         {
-            const auto body = laneBounds (i);
-            const float nearEdge = mode == modeTracks ? body.getY() : body.getX();
-            const float farEdge = mode == modeTracks ? body.getBottom() : body.getRight();
-
-            if (farEdge < inset || nearEdge > extent + inset)
+            // A partial repaint leaves out the lanes that draw nothing inside it.
+            if (! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
                 continue;
+
+            const auto body = laneBounds (i);
 
             if (mode == modeTracks)
                 paintTrackRow (g, lanes[(size_t) i], body);
@@ -235,30 +288,38 @@ void LaneRack::paint (juce::Graphics& g)
     paintSoloBanner (g);
 }
 
-void LaneRack::paintScrollBar (juce::Graphics& g) const
+juce::Rectangle<float> LaneRack::scrollTrack() const noexcept
 {
-    const float e = innerExtent();
-    const float c = contentLength();
-    if (! (e < c))
-        return;
+    if (! (innerExtent() < contentLength()))
+        return {};
 
-    const float ratio = e / c;
-    const float position = scrollPos / c;
     const float iw = innerWidth(), ih = innerHeight();
-    juce::Rectangle<float> track, thumb;
-
     if (mode == modeTracks)
     {
         const float t = std::min (iw, 3.0f);
-        track = { iw + 10.0f - t, 10.0f, t, ih };
-        thumb = { iw + 10.0f - t, position * ih + 10.0f, t, std::max (ratio * ih, 0.0f) };
+        return { iw + 10.0f - t, 10.0f, t, ih };
     }
+
+    const float t = std::min (ih, 3.0f);
+    return { 10.0f, ih + 10.0f - t, iw, t };
+}
+
+void LaneRack::paintScrollBar (juce::Graphics& g) const
+{
+    const auto track = scrollTrack();
+    if (track.isEmpty())
+        return;
+
+    const float c = contentLength();
+    const float ratio = innerExtent() / c;
+    const float position = scrollPos / c;
+    const float iw = innerWidth(), ih = innerHeight();
+    juce::Rectangle<float> thumb;
+
+    if (mode == modeTracks)
+        thumb = { track.getX(), position * ih + 10.0f, track.getWidth(), std::max (ratio * ih, 0.0f) };
     else
-    {
-        const float t = std::min (ih, 3.0f);
-        track = { 10.0f, ih + 10.0f - t, iw, t };
-        thumb = { position * iw + 10.0f, ih + 10.0f - t, std::max (ratio * iw, 0.0f), t };
-    }
+        thumb = { position * iw + 10.0f, track.getY(), std::max (ratio * iw, 0.0f), track.getHeight() };
 
     g.setColour (atPaletteAlpha (rackOutline));
     g.fillRoundedRectangle (track, 1.5f);
@@ -285,13 +346,13 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
     const float L = laneAlpha (lane);
     const float x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
     const auto boxes = rackgeom::rowBoxes (body);
-    const float nw = boxes.nameWidth, tw = boxes.trimWidth, right = x + w;
+    const float nw = boxes.nameWidth;
 
     g.setColour (laneFill.withAlpha (L));
     g.fillRoundedRectangle (body, 7.0f);
 
-    const float mx = x + nw + 4.0f, my = y + 5.0f;
-    const float mw = std::max (right - mx - (tw + 4.0f), 0.0f), mh = std::max (h - 10.0f, 0.0f);
+    const float mx = boxes.meter.getX(), my = boxes.meter.getY();
+    const float mw = boxes.meter.getWidth(), mh = boxes.meter.getHeight();
 
     // A frame that repaints only the meters leaves the name, the solo button and the trim column out.
     if (g.clipRegionIntersects (boxes.name.getSmallestIntegerContainer()))
@@ -354,7 +415,7 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
         g.drawText ("MUTED", juce::Rectangle<float> (mx, my, mw, mh), juce::Justification::centred, false);
     }
 
-    if (g.clipRegionIntersects (boxes.trimColumn.expanded (4.0f).getSmallestIntegerContainer()))
+    if (g.clipRegionIntersects (boxes.trim.getSmallestIntegerContainer()))
     {
         // Trim slider.
         const float sl = boxes.slider.getWidth();
@@ -390,9 +451,9 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
                                 1.0f);
     }
 
-    if (lane.appear < 0.97f)
+    if (rackgeom::flashShows (lane.appear))
     {
-        const float k = 2.0f * (1.0f - lane.appear);
+        const float k = rackgeom::flashReach (lane.appear);
         g.setColour (busAccent.withAlpha ((1.0f - lane.appear) * 0.3f * revealFade * revealAlpha));
         g.fillRoundedRectangle (x - k, y - k, std::max (w + 2.0f * k, 0.0f), std::max (h + 2.0f * k, 0.0f), 9.0f);
     }
@@ -407,11 +468,9 @@ void LaneRack::paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rect
     g.setColour (laneFill.withAlpha (L));
     g.fillRoundedRectangle (body, 7.0f);
 
-    // Meter, never shorter than 2 px so a silent Channel still shows its lane.
-    const float bottom = y + h - 12.0f;
-    const float ml = std::max ((h - 24.0f) * lane.meter, 2.0f);
+    const auto bar = rackgeom::columnBar (body, lane.meter);
+    const float ml = bar.getHeight();
     const auto bright = laneMeterColour (lane, true);
-    const juce::Rectangle<float> bar (x + 4.0f, bottom - ml, std::max (w - 8.0f, 0.0f), ml);
     g.setGradientFill (juce::ColourGradient (bright.withAlpha (L), x, bar.getY(),
                                              laneMeterColour (lane, false).withAlpha (0.85f * L), x, bar.getBottom(),
                                              false));
@@ -419,9 +478,9 @@ void LaneRack::paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rect
     g.setColour (bright.brighter (0.3f).withAlpha (0.9f * L));
     g.fillRoundedRectangle (bar.withHeight (std::min (ml, 2.2f)), 1.2f);
 
-    if (lane.appear < 0.97f)
+    if (rackgeom::flashShows (lane.appear))
     {
-        const float k = 2.0f * (1.0f - lane.appear);
+        const float k = rackgeom::flashReach (lane.appear);
         g.setColour (channelAccent.withAlpha ((1.0f - lane.appear) * 0.3f * revealFade * revealAlpha));
         g.fillRoundedRectangle (x - k, y - k, std::max (w + 2.0f * k, 0.0f), std::max (h + 2.0f * k, 0.0f), 9.0f);
     }

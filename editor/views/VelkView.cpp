@@ -8,6 +8,13 @@ namespace
 {
 // Changes of dim smaller than this are invisible; ignoring them keeps a settled solo from repainting.
 constexpr float dimStep = 0.004f;
+
+/** Whether a dim of `from` takes the new value `to`: a visible step, or the landing of a glide on either end, so
+    that a solo that has faded out leaves the view exactly undimmed. */
+bool dimMoves (float from, float to) noexcept
+{
+    return to != from && (to == 0.0f || to == 1.0f || std::abs (to - from) >= dimStep);
+}
 } // namespace
 
 RoomDimVeil::RoomDimVeil()
@@ -188,8 +195,7 @@ void VelkView::paintGroundAndBackdrop (juce::Graphics& g)
     // Undimmed and fully revealed, the translucent room over the ground is the same on every frame: kept as one
     // opaque image, a repaint copies its pixels instead of filling the ground and blending the room over it.
     const auto scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (dim > 0.0f || revealState != revealDone || !backdropImage.isValid() ||
-        !juce::approximatelyEqual (scale, backdropScale))
+    if (!paintsSettledRoom() || !juce::approximatelyEqual (scale, backdropScale))
     {
         g.fillAll (loom7::glass::palette::background);
         paintCachedBackdrop (g);
@@ -207,15 +213,20 @@ void VelkView::paintGroundAndBackdrop (juce::Graphics& g)
     g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
+bool VelkView::paintsSettledRoom() const noexcept
+{
+    return dim <= 0.0f && revealState == revealDone && backdropImage.isValid();
+}
+
 void VelkView::setDim (float amount)
 {
     const auto d = juce::jlimit (0.0f, 1.0f, amount);
-    if (std::abs (d - dim) < dimStep)
+    if (!dimMoves (dim, d))
         return;
 
     dim = d;
 
-    if (std::abs (dimVeil.dim - d) >= dimStep)
+    if (dimMoves (dimVeil.dim, d))
     {
         dimVeil.dim = d;
         dimVeil.repaint();

@@ -98,7 +98,11 @@ public:
         drawn as one opaque image, so a view may declare itself opaque. */
     void paintGroundAndBackdrop (juce::Graphics& g);
 
-    /** How far the view is dimmed, 0..1; changes below 0.004 are ignored. */
+    /** Whether paintGroundAndBackdrop draws the settled opaque room (at the backdrop's display scale): undimmed,
+        fully revealed, with a backdrop. */
+    bool paintsSettledRoom() const noexcept;
+
+    /** How far the view is dimmed, 0..1; changes below 0.004 are ignored, except a landing on 0 or 1. */
     void setDim (float amount);
 
     /** A raised panel of the backdrop: filled, lit along its top, rimmed in the accent, with a fine light line

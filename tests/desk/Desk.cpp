@@ -43,21 +43,10 @@ void PrivateHome::set (const char* name, const juce::String& value)
     variables.push_back (std::make_unique<loom7::test::ScopedEnvironment> (name, value.toStdString()));
 }
 
-Desk::Desk (int lanes, int group)
+Desk::Desk (int lanes, int groupNumber) : group (groupNumber)
 {
     for (int i = 0; i < juce::jmax (0, lanes); ++i)
-    {
-        auto& p = *channels.emplace_back (std::make_unique<VelkSummingAudioProcessor>());
-        p.setGroup (group);
-        juce::AudioProcessor::TrackProperties track;
-        track.name = trackName (i);
-        track.colour = juce::Colour (trackColours[static_cast<size_t> (i) % std::size (trackColours)]);
-        p.updateTrackProperties (track);
-        setParameter (p, "tone", static_cast<float> ((15 + 23 * i) % 100));
-        setParameter (p, "comp", static_cast<float> ((10 * i) % 60));
-        setParameter (p, "trim", static_cast<float> ((i % 5) - 2));
-        prepare (p);
-    }
+        addChannel();
 
     busProcessor = std::make_unique<VelkSummingAudioProcessor>();
     busProcessor->setGroup (group);
@@ -75,6 +64,22 @@ Desk::~Desk()
     busProcessor->releaseResources();
     channels.clear();
     busProcessor.reset();
+}
+
+VelkSummingAudioProcessor& Desk::addChannel()
+{
+    const auto i = static_cast<int> (channels.size());
+    auto& p = *channels.emplace_back (std::make_unique<VelkSummingAudioProcessor>());
+    p.setGroup (group);
+    juce::AudioProcessor::TrackProperties track;
+    track.name = trackName (i);
+    track.colour = juce::Colour (trackColours[static_cast<size_t> (i) % std::size (trackColours)]);
+    p.updateTrackProperties (track);
+    setParameter (p, "tone", static_cast<float> ((15 + 23 * i) % 100));
+    setParameter (p, "comp", static_cast<float> ((10 * i) % 60));
+    setParameter (p, "trim", static_cast<float> ((i % 5) - 2));
+    prepare (p);
+    return p;
 }
 
 juce::String Desk::trackName (int index)

@@ -53,6 +53,10 @@ public:
     VelkSummingAudioProcessor& channel (int index) { return *channels[static_cast<size_t> (index)]; }
     VelkSummingAudioProcessor& bus() { return *busProcessor; }
 
+    /** One more Channel of the desk's group, named and coloured as the next track, prepared and fed from the
+        next block on: a track that joins while editors are open. */
+    VelkSummingAudioProcessor& addChannel();
+
     /** The name track `index` gets from its host. */
     static juce::String trackName (int index);
 
@@ -72,6 +76,7 @@ public:
 private:
     void prepare (VelkSummingAudioProcessor& processor);
 
+    int group = 1;
     std::vector<std::unique_ptr<VelkSummingAudioProcessor>> channels;
     std::unique_ptr<VelkSummingAudioProcessor> busProcessor;
     juce::AudioBuffer<float> channelBuffer;

@@ -257,6 +257,29 @@ TEST_F (ChannelViewTest, SoloModeAndOptionsGoThroughTheirHooks)
     EXPECT_EQ (processor.getMode(), 1);
 }
 
+TEST_F (ChannelViewTest, AfterASoloEndsTheViewIsUndimmedOnItsOpaqueRoom)
+{
+    // The rack's solo amount lands on 0 and the view's dim with it, so later repaints copy the settled room
+    // again instead of filling and blending it.
+    view->setBounds (0, 0, 540, 430);
+    view->frameTick (16.0f); // not showing: the entrance ends at once
+    ASSERT_TRUE (view->paintsSettledRoom());
+
+    processor.setSolo (true);
+    for (int i = 0; i < 60; ++i)
+        view->frameTick (16.0f);
+    EXPECT_EQ (view->dim, 1.0f);
+    EXPECT_FALSE (view->paintsSettledRoom());
+
+    processor.setSolo (false);
+    for (int i = 0; i < 120; ++i)
+        view->frameTick (16.0f);
+    EXPECT_EQ (view->getRack().getSoloAmount(), 0.0f);
+    EXPECT_EQ (view->dim, 0.0f);
+    EXPECT_EQ (view->dimVeil.dim, 0.0f);
+    EXPECT_TRUE (view->paintsSettledRoom());
+}
+
 TEST_F (ChannelViewTest, TheEntranceStartsHiddenAndEndsWhole)
 {
     EXPECT_EQ (view->revealState, velk::VelkView::revealPending);

@@ -344,7 +344,9 @@ TEST (VelkViewDim, LimitsTheAmountAndIgnoresTinyChanges)
     {
         float request, expected;
     };
-    const Step steps[] = {{0.002f, 0.0f}, {1.5f, 1.0f}, {0.998f, 1.0f}, {0.5f, 0.5f}, {-2.0f, 0.0f}};
+    // A glide that comes within a step of either end lands there.
+    const Step steps[] = {{0.002f, 0.0f}, {1.5f, 1.0f},  {0.998f, 1.0f}, {0.5f, 0.5f},     {-2.0f, 0.0f},
+                          {0.01f, 0.01f}, {0.007f, 0.01f}, {0.003f, 0.003f}, {0.0f, 0.0f},  {0.997f, 0.997f}, {1.0f, 1.0f}};
 
     TestView view;
     for (const auto& s : steps)

@@ -1,0 +1,327 @@
+// The editors in a real window on the tests' X server, driven as a user and a host drive them: what partial
+// repaints leave on the screen must equal a full repaint of the same state, pixel for pixel (within the few
+// levels by which the renderer itself rounds differently for another repaint area: renderingTolerance).
+//
+// Frames are given by hand, the way a host's vertical blanks give them on Linux: a block of audio, one frame
+// tick, then the peer paints what the frame asked to repaint. As there, what a mouse or key event repaints
+// reaches the screen with the next frame's paint. The editor counts as showing only inside those
+// hand-driven ticks, so neither its vertical-blank callback nor its watchdog runs a frame of its own: between
+// the reading of the screen and the full repaint nothing moves.
+#include "editor/rack/LaneRackGeometry.h"
+#include "editor/views/BusView.h"
+#include "editor/views/ChannelView.h"
+#include "tests/desk/Desk.h"
+#include "tests/services/PresetUiSupport.h"
+#include "tests/support/WindowPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using velk::desk::Desk;
+
+class EditorWindowPixels : public palven::presets::testsupport::WindowTest
+{
+protected:
+    // Past the entrance reveal (520 ms, 32 frames), the arrival glow of every lane (28 frames) and the glides
+    // of their warmth: afterwards only the meters move, so a row is repainted whole only when a test moves it.
+    static constexpr int settleFrames = 60;
+    // Long enough for the solo fade (0.86 per frame) to come well within its least visible step of its end.
+    static constexpr int soloFadeFrames = 54;
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+        WindowTest::TearDown();
+    }
+
+    void makeDesk (int lanes) { desk = std::make_unique<Desk> (lanes); }
+
+    void openEditorOn (VelkSummingAudioProcessor& processor)
+    {
+        editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
+        // A tooltip would open over the window between the two readings.
+        editor->getEditorOptions().setTooltipsEnabled (false);
+        editor->setShowingProbe ([this] { return insideFrame; });
+        window = std::make_unique<loom7::test::HostWindow> (*editor);
+        ASSERT_TRUE (window->open());
+        frames (settleFrames);
+    }
+
+    /** `n` frames: a block of audio, a frame tick, and the peer's paint of what the frame repainted. */
+    void frames (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            desk->feedBlock();
+            insideFrame = true;
+            editor->frameTick (Desk::frameMs);
+            insideFrame = false;
+            ASSERT_TRUE (window->flush());
+        }
+    }
+
+    void expectScreenEqualsFullRepaint (const char* name)
+    {
+        const auto mismatch = window->checkAgainstFullRepaint (juce::File (VELK_SNAPSHOT_DIR), name);
+        EXPECT_TRUE (mismatch.empty()) << name << ": " << mismatch;
+    }
+
+    BusView& busView() { return *dynamic_cast<BusView*> (editor->getMainView()); }
+    ChannelView& channelView() { return *dynamic_cast<ChannelView*> (editor->getMainView()); }
+
+    /** A point of `c` in the window's coordinates, where the peer's events are given. */
+    juce::Point<float> inWindow (juce::Component& c, juce::Point<float> p) const
+    {
+        return window->getLocalPoint (&c, p);
+    }
+
+    void mouse (juce::Point<float> positionInWindow, juce::ModifierKeys mods)
+    {
+        lastEventMs += 40;
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInWindow, mods,
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, lastEventMs);
+    }
+
+    /** A press and release of the left button at a point of `c`, the pointer arriving there first. */
+    void click (juce::Component& c, juce::Point<float> p)
+    {
+        const auto at = inWindow (c, p);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        mouse (at, {});
+    }
+
+    /** One wheel event at a point of `c`, with the modifier keys held that `mods` names. */
+    void wheel (juce::Component& c, juce::Point<float> p, float deltaY, juce::ModifierKeys mods = {})
+    {
+        const auto at = inWindow (c, p);
+        mouse (at, {});
+        const auto held = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = mods;
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        lastEventMs += 40;
+        window->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, lastEventMs, details);
+        juce::ModifierKeys::currentModifiers = held;
+    }
+
+    void key (int keyCode)
+    {
+        window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+    }
+
+    std::unique_ptr<Desk> desk;
+    std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
+    std::unique_ptr<loom7::test::HostWindow> window;
+    bool insideFrame = false;
+    juce::int64 lastEventMs = 1000;
+};
+
+/** A point of a row's box, in rack coordinates. */
+juce::Point<float> centreOf (juce::Rectangle<float> box)
+{
+    return box.getCentre();
+}
+
+velk::rackgeom::RowBoxes boxesOfLane (const LaneRack& rack, int lane)
+{
+    return velk::rackgeom::rowBoxes (rack.laneBounds (lane));
+}
+
+//============================================================================== the Bus editor
+TEST_F (EditorWindowPixels, BusEditorAChannelJoins)
+{
+    makeDesk (12);
+    openEditorOn (desk->bus());
+    expectScreenEqualsFullRepaint ("bus-before-join");
+
+    desk->addChannel();
+    frames (4);
+    ASSERT_EQ (busView().rack.getNumLanes(), 13);
+    expectScreenEqualsFullRepaint ("bus-join-arriving");
+
+    frames (40);
+    expectScreenEqualsFullRepaint ("bus-join-settled");
+}
+
+TEST_F (EditorWindowPixels, BusEditorTrimRideWithTheMouseOnSixteenLanes)
+{
+    makeDesk (16);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+    ASSERT_LT (rack.getLaneScale(), 0.69f) << "the thumb's glow must be taller than a row";
+
+    const int lane = 5;
+    const auto slider = boxesOfLane (rack, lane).slider;
+    auto at = inWindow (rack, centreOf (slider));
+    mouse (at, {});
+    mouse (at, juce::ModifierKeys::leftButtonModifier);
+    frames (2);
+    for (int step = 0; step < 8; ++step)
+    {
+        at.x += 9.0f;
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        frames (2);
+    }
+    for (int step = 0; step < 5; ++step)
+    {
+        at.x -= 13.0f;
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        frames (2);
+    }
+    // Mid-ride, with the button still down: the release repaints the whole rack.
+    expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-held");
+    mouse (at, {});
+    frames (6);
+    expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-released");
+}
+
+TEST_F (EditorWindowPixels, BusEditorAltWheelAndArrowKeysOnASelectedLane)
+{
+    makeDesk (16);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+    ASSERT_LT (rack.getLaneScale(), 0.69f);
+
+    const int lane = 6;
+    click (rack, centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)));
+    frames (4);
+    ASSERT_EQ (rack.getSelectedLane(), rack.getLanes()[(size_t) lane].handle);
+    ASSERT_TRUE (rack.hasKeyboardFocus (false));
+    expectScreenEqualsFullRepaint ("bus-lane-selected");
+
+    const auto trimColumn = centreOf (boxesOfLane (rack, lane).slider);
+    for (const float notch : {0.42f, 0.42f, 0.42f, -0.42f})
+    {
+        wheel (rack, trimColumn, notch, juce::ModifierKeys::altModifier);
+        frames (3);
+    }
+    frames (4);
+    expectScreenEqualsFullRepaint ("bus-trim-alt-wheel");
+
+    for (const int code : {juce::KeyPress::rightKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey,
+                           juce::KeyPress::rightKey, juce::KeyPress::rightKey})
+    {
+        key (code);
+        frames (3);
+    }
+    frames (4);
+    expectScreenEqualsFullRepaint ("bus-trim-arrow-keys");
+}
+
+TEST_F (EditorWindowPixels, BusEditorFocusLeavesTheTrimEntryUnchanged)
+{
+    makeDesk (16);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+
+    // The entry opens on a click on the lane's value; then another component takes the focus.
+    click (rack, centreOf (boxesOfLane (rack, 4).value));
+    frames (4);
+    ASSERT_TRUE (rack.getTrimEditor().isVisible());
+    editor->grabKeyboardFocus();
+    frames (4);
+    ASSERT_FALSE (rack.getTrimEditor().isVisible());
+    expectScreenEqualsFullRepaint ("bus-trim-entry-focus-to-editor");
+
+    // The same with a click on another control that takes the focus: the MIX knob, pressed and let go in place.
+    click (rack, centreOf (boxesOfLane (rack, 9).value));
+    frames (4);
+    ASSERT_TRUE (rack.getTrimEditor().isVisible());
+    auto& mix = busView().mixKnob.slider;
+    const auto mixValue = mix.getValue();
+    click (mix, mix.getLocalBounds().getCentre().toFloat());
+    frames (4);
+    ASSERT_TRUE (mix.hasKeyboardFocus (false));
+    ASSERT_EQ (mix.getValue(), mixValue);
+    ASSERT_FALSE (rack.getTrimEditor().isVisible());
+    expectScreenEqualsFullRepaint ("bus-trim-entry-click-on-a-knob");
+}
+
+TEST_F (EditorWindowPixels, BusEditorSoloOnAndOff)
+{
+    makeDesk (12);
+    openEditorOn (desk->bus());
+
+    desk->channel (3).setSolo (true);
+    frames (6);
+    expectScreenEqualsFullRepaint ("bus-solo-fading-in");
+    frames (30);
+    expectScreenEqualsFullRepaint ("bus-solo-on");
+
+    desk->channel (3).setSolo (false);
+    frames (6);
+    expectScreenEqualsFullRepaint ("bus-solo-fading-out");
+    frames (soloFadeFrames);
+    expectScreenEqualsFullRepaint ("bus-solo-off");
+    EXPECT_EQ (busView().dim, 0.0f) << "an undimmed view paints its room from the opaque cache";
+}
+
+TEST_F (EditorWindowPixels, BusEditorScrollOfFortyLanes)
+{
+    makeDesk (40);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+
+    const juce::Point<float> middle (rack.getWidth() / 2.0f, rack.getHeight() / 2.0f);
+    for (const float notch : {-0.42f, -0.42f, -0.42f, 0.42f})
+    {
+        wheel (rack, middle, notch);
+        frames (3);
+    }
+    ASSERT_GT (rack.getScrollPosition(), 0.0f);
+    expectScreenEqualsFullRepaint ("bus-scroll-gliding");
+    frames (30);
+    expectScreenEqualsFullRepaint ("bus-scroll-settled");
+}
+
+//============================================================================== the Channel editor (Group lanes)
+TEST_F (EditorWindowPixels, ChannelEditorAChannelJoinsAndASoloComesAndGoes)
+{
+    makeDesk (12);
+    openEditorOn (desk->channel (0));
+    auto& rack = channelView().getRack();
+
+    desk->addChannel();
+    frames (4);
+    ASSERT_EQ (rack.getNumLanes(), 13);
+    expectScreenEqualsFullRepaint ("channel-join-arriving");
+    frames (40);
+    expectScreenEqualsFullRepaint ("channel-join-settled");
+
+    desk->channel (5).setSolo (true);
+    frames (30);
+    expectScreenEqualsFullRepaint ("channel-solo-on");
+    desk->channel (5).setSolo (false);
+    frames (soloFadeFrames);
+    expectScreenEqualsFullRepaint ("channel-solo-off");
+    EXPECT_EQ (channelView().dim, 0.0f) << "an undimmed view paints its room from the opaque cache";
+}
+
+TEST_F (EditorWindowPixels, ChannelEditorScrollOfFortyLanes)
+{
+    makeDesk (40);
+    openEditorOn (desk->channel (0));
+    auto& rack = channelView().getRack();
+
+    const juce::Point<float> middle (rack.getWidth() / 2.0f, rack.getHeight() / 2.0f);
+    for (const float notch : {-0.42f, -0.42f, -0.42f, 0.42f})
+    {
+        wheel (rack, middle, notch);
+        frames (3);
+    }
+    ASSERT_GT (rack.getScrollPosition(), 0.0f);
+    expectScreenEqualsFullRepaint ("channel-scroll-gliding");
+    frames (30);
+    expectScreenEqualsFullRepaint ("channel-scroll-settled");
+}
+} // namespace
