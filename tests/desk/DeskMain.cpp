@@ -106,7 +106,12 @@ void printCpuFigures (const velk::desk::CpuFigures& f, const Options& o)
               << "), X server " << perSecond (f.open.xServer) << " ms/s (closed " << perSecond (f.closed.xServer)
               << "), whole process " << perSecond (f.open.process) << " ms/s (closed " << perSecond (f.closed.process) << ")\n"
               << "  open editor: " << fixed (f.editorMsPerSecond(), 1) << " ms/s of CPU; "
-              << fixed (f.editorMsPerSecondAt60Frames(), 1) << " ms/s at 60 frames/s\n";
+              << fixed (f.editorMsPerSecondAt60Frames(), 1) << " ms/s at 60 frames/s\n"
+              << "  painted over (Mpixel/s):";
+    for (const auto& [part, pixels] : f.open.pixelsByPart)
+        if (pixels / f.seconds >= 5000.0)
+            std::cout << " " << part << " " << fixed (pixels / f.seconds / 1.0e6, 2) << ";";
+    std::cout << "\n";
 }
 } // namespace
 

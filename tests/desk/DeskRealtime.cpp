@@ -9,7 +9,17 @@
 #if JUCE_LINUX
  #include <time.h>
 #endif
+#include <algorithm>
+#include <cxxabi.h>
+#include <map>
 #include <optional>
+#include <typeinfo>
+
+namespace juce
+{
+// JUCE's own step of the message loop (juce_events): dispatches one event, waiting for one when none is queued.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace velk::desk
 {
@@ -49,6 +59,59 @@ double cpuSeconds (clockid_t clock)
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
+/** Runs the message loop for `seconds`, waiting for events as a host's loop does. (runDispatchLoopUntil polls:
+    it sleeps a millisecond whenever the queue is empty, a thousand wake-ups a second that no host pays.) */
+void runMessageLoopAsAHostWould (double seconds)
+{
+    struct EndOfRun : juce::Timer
+    {
+        bool reached = false;
+        void timerCallback() override { reached = true; stopTimer(); }
+    } end;
+    end.startTimer (juce::jmax (1, (int) (seconds * 1000.0)));
+    while (! end.reached)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+std::string partName (const juce::Component& part)
+{
+    if (part.getName().isNotEmpty())
+        return part.getName().toStdString();
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> readable (abi::__cxa_demangle (typeid (part).name(), nullptr, nullptr, &status),
+                                                      std::free);
+    return status == 0 && readable != nullptr ? std::string (readable.get()) : std::string (typeid (part).name());
+}
+
+/** Where the drawn pixels fell: over which of the main view's children (those that cover less than the whole
+    view), and the rest over the view itself. */
+std::vector<std::pair<std::string, double>> pixelsByPart (VelkSummingAudioProcessorEditor& editor,
+                                                          const std::vector<DamageCounter::Area>& areas)
+{
+    std::map<std::string, double> byPart;
+    auto* view = editor.getMainView();
+    for (const auto& a : areas)
+    {
+        const juce::Rectangle<int> drawn (a.x, a.y, a.width, a.height);
+        double overParts = 0.0;
+        if (view != nullptr)
+            for (auto* child : view->getChildren())
+            {
+                const auto bounds = child->getBoundsInParent() + view->getPosition();
+                if (! child->isVisible() || bounds.contains (view->getBounds()))
+                    continue;
+                const auto overlap = (double) drawn.getIntersection (bounds).getWidth()
+                                   * (double) drawn.getIntersection (bounds).getHeight();
+                byPart[partName (*child)] += overlap;
+                overParts += overlap;
+            }
+        byPart["(view)"] += juce::jmax (0.0, (double) a.width * (double) a.height - overParts);
+    }
+    std::vector<std::pair<std::string, double>> sorted (byPart.begin(), byPart.end());
+    std::sort (sorted.begin(), sorted.end(), [] (const auto& x, const auto& y) { return x.second > y.second; });
+    return sorted;
+}
+
 /** The desk's audio for `seconds` while the message loop runs: CPU seconds of the process, this thread and the
     X server, the editor's frames (when one is open) and the pixels drawn into its window. */
 RunFigures runFor (Desk& desk, double seconds, const RealtimeDisplay& display,
@@ -64,7 +127,7 @@ RunFigures runFor (Desk& desk, double seconds, const RealtimeDisplay& display,
     const double processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const double threadBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     audio.startThread (juce::Thread::Priority::highest);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    runMessageLoopAsAHostWould (seconds);
 
     RunFigures figures;
     figures.messageThread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadBefore;
@@ -77,6 +140,8 @@ RunFigures runFor (Desk& desk, double seconds, const RealtimeDisplay& display,
     figures.process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     if (serverBefore >= 0.0 && serverAfter >= 0.0)
         figures.xServer = serverAfter - serverBefore;
+    if (editor != nullptr)
+        figures.pixelsByPart = pixelsByPart (*editor, drawn.areas);
     return figures;
 }
 #endif

@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velk::desk
 {
@@ -31,6 +33,9 @@ struct RunFigures
     int frames = 0;             // editor frames run
     double pixels = 0.0;        // pixels drawn into the editor's window
     long rectangles = 0;        // drawing requests that carried them
+    /** Pixels drawn over each part of the view (a child's name, else its class), most first; a pixel over two
+        overlapping parts counts for both. */
+    std::vector<std::pair<std::string, double>> pixelsByPart;
 };
 
 struct CpuFigures

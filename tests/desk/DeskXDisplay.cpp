@@ -139,6 +139,7 @@ struct DamageCounter::Session
                 const auto& area = reinterpret_cast<const XDamageNotifyEvent&> (event).area;
                 totals.pixels += (double) area.width * (double) area.height;
                 ++totals.rectangles;
+                totals.areas.push_back ({ area.x, area.y, area.width, area.height });
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velk::desk
 {
@@ -25,10 +26,16 @@ double processCpuSeconds (int pid);
 class DamageCounter
 {
 public:
+    struct Area
+    {
+        int x, y, width, height;
+    };
+
     struct Totals
     {
         double pixels = 0.0;
         long rectangles = 0;
+        std::vector<Area> areas; // every rectangle drawn, in the window's coordinates
     };
 
     DamageCounter();
