@@ -292,15 +292,33 @@ void ChannelView::readLabelAndRepaint()
         }
     }
 
-    const auto tenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
+    shownLevelTenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
 
-    if (labelChanged || tenths != shownLevelTenths)
+    if (labelChanged)
     {
-        shownLevelTenths = tenths;
+        shownReadout = levelText (levelDb);
         const auto area = levelPanel.getIntersection (getLocalBounds());
         if (!area.isEmpty())
             repaint (area);
+        return;
     }
+
+    // A moving level changes only the readout's glyphs: repaint where the old and the new text draw ink.
+    if (const auto text = levelText (levelDb); text != shownReadout)
+    {
+        const auto ink = readoutInk (shownReadout).getUnion (readoutInk (text));
+        shownReadout = text;
+        repaint (ink.getIntersection (getLocalBounds()));
+    }
+}
+
+juce::Rectangle<int> ChannelView::readoutInk (const juce::String& text) const
+{
+    // A pixel of margin for the glyphs' anti-aliased edges; nothing else draws that close to them.
+    return loom7::glass::valueReadoutInk (readoutArea.toFloat(), text, "dB", readoutScale)
+        .translated (0.0f, revealStepOf (2).offsetPx)
+        .getSmallestIntegerContainer()
+        .expanded (1);
 }
 
 //============================================================================== reveal
@@ -361,7 +379,7 @@ void ChannelView::paint (juce::Graphics& g)
     g.drawText ("CHANNEL", badgeArea, juce::Justification::centred, true);
 
     const auto readoutColour = velk::lightenChannels (channelAccent, 0.7407407f).withAlpha (clampedAlpha (a2));
-    loom7::glass::drawValueReadout (g, readoutArea.toFloat(), levelText (levelDb), "dB", readoutColour, 0.3f);
+    loom7::glass::drawValueReadout (g, readoutArea.toFloat(), levelText (levelDb), "dB", readoutColour, readoutScale);
 
     auto labelFont = loom7::glass::makeFont (10.5f, true);
     labelFont.setExtraKerningFactor (0.14f);
