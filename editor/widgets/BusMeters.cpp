@@ -389,7 +389,7 @@ juce::RectangleList<int> BusMeter::changedArea (const DrawnMarks& from, const Dr
     if (to.positionsDifferFrom (from))
         area.add (movedBarsArea (layout, from, to));
     if (to.text != from.text)
-        area.add (layout.readout.getSmallestIntegerContainer());
+        area.add (readoutInk (layout, from.text).getUnion (readoutInk (layout, to.text)));
     if (to.secondText != from.secondText)
         area.add (layout.outRow.getSmallestIntegerContainer());
     return area;
@@ -425,6 +425,16 @@ juce::RectangleList<int> BusMeter::movedBarsArea (const Layout& layout, const Dr
     if (markMoved (from.positions[2], to.positions[2]))
         addLineChange (area, bottom - from.positions[2], bottom - to.positions[2], band);
     return pixelsOf (area, whole);
+}
+
+juce::Rectangle<int> BusMeter::readoutInk (const Layout& layout, const juce::String& text)
+{
+    // The big readout changes on most frames of a live desk: only its glyphs, with a pixel for their edges.
+    if (text.isEmpty())
+        return layout.readout.getSmallestIntegerContainer();
+    return loom7::glass::valueReadoutInk (layout.readout, text, "dB", layout.readoutScale)
+        .getSmallestIntegerContainer()
+        .expanded (1);
 }
 
 DrawnMarks BusMeter::currentMarks() const

@@ -163,8 +163,11 @@ public:
     /** Where the pixels of the bars area differ between two sets of marks: the span each moved mark (a fill's
         top with its rounded corners, the hold line) crossed, with their anti-aliased edges. */
     static juce::RectangleList<int> movedBarsArea (const Layout& layout, const DrawnMarks& from, const DrawnMarks& to);
-    /** What must be repainted when the marks go from `from` to `to`: the moved spans of the bars and each readout
-        whose text changed. */
+    /** Where the PRE MASTER readout draws ink for `text`, with a pixel of margin (the whole readout box for a text
+        never drawn). */
+    static juce::Rectangle<int> readoutInk (const Layout& layout, const juce::String& text);
+    /** What must be repainted when the marks go from `from` to `to`: the moved spans of the bars, the old and new
+        ink of a changed readout and a changed OUT row. */
     juce::RectangleList<int> changedArea (const DrawnMarks& from, const DrawnMarks& to) const;
     juce::String preMasterText() const;
     juce::String outText() const;

@@ -360,7 +360,7 @@ int pixelCount (const juce::RectangleList<int>& area)
 
 struct MeterLevels
 {
-    float left, right, hold;
+    float left, right, hold, preMaster = -20.0f;
 };
 } // namespace
 
@@ -383,6 +383,9 @@ TEST (BusMeters, TheMeterRepaintsOnlyWhatMovedAndThatLooksLikeAWholePaint)
         { "the hold line jumps", { -20.0f, -30.0f, -18.0f }, { -20.0f, -30.0f, -4.0f }, true },
         { "the hold line creeps", { -20.0f, -30.0f, -12.0f }, { -20.0f, -30.0f, -12.3f }, true },
         { "everything moves", { -18.0f, -26.0f, -9.0f }, { -16.0f, -29.0f, -7.0f }, false },
+        { "the readout ticks", { -20.0f, -30.0f, -10.0f, -12.3f }, { -20.0f, -30.0f, -10.0f, -12.4f }, false },
+        { "the readout grows a digit", { -20.0f, -30.0f, -10.0f, -8.1f }, { -20.0f, -30.0f, -10.0f, -10.6f }, false },
+        { "the readout falls silent", { -20.0f, -30.0f, -10.0f, -60.0f }, { -20.0f, -30.0f, -10.0f, -120.0f }, false },
     };
 
     for (const auto& c : cases)
@@ -393,11 +396,13 @@ TEST (BusMeters, TheMeterRepaintsOnlyWhatMovedAndThatLooksLikeAWholePaint)
         meter.levelL = c.from.left;
         meter.levelR = c.from.right;
         meter.hold = c.from.hold;
+        meter.levelPre = c.from.preMaster;
         const auto before = paintWhole (meter);
 
         meter.levelL = c.to.left;
         meter.levelR = c.to.right;
         meter.hold = c.to.hold;
+        meter.levelPre = c.to.preMaster;
         const auto area = meter.changedArea (meter.paintedMarks, meter.currentMarks());
         const auto partial = repaintOver (before, meter, area);
         const auto whole = paintWhole (meter);
