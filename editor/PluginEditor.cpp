@@ -67,18 +67,39 @@ void VelkSummingAudioProcessorEditor::configureUpdateChecker()
 }
 
 //==============================================================================
-bool VelkSummingAudioProcessorEditor::isShowingOnScreen() const
+bool VelkSummingAudioProcessorEditor::isShowingOnScreen (double now)
 {
     if (showingProbe != nullptr)
         return showingProbe();
-    return isShowing();
+
+    // Component::isShowing, with the peer's answer kept for a moment: asked on every vertical blank and watchdog
+    // tick, the window system's round trip cost more than a still frame.
+    const juce::Component* top = this;
+    for (;; top = top->getParentComponent())
+    {
+        if (! top->isVisible())
+            return false;
+        if (top->getParentComponent() == nullptr)
+            break;
+    }
+
+    auto* peer = top->getPeer();
+    if (peer == nullptr)
+        return false;
+
+    if (minimisedCheckedAt < 0.0 || now < minimisedCheckedAt || now - minimisedCheckedAt >= minimisedCheckSeconds)
+    {
+        minimised = peer->isMinimised();
+        minimisedCheckedAt = now;
+    }
+    return ! minimised;
 }
 
 void VelkSummingAudioProcessorEditor::onVBlank (double t)
 {
     frameWatchdog.noteVBlank (t);
 
-    if (isShowingOnScreen())
+    if (isShowingOnScreen (t))
     {
         if (lastFrameTime >= 0.0 && t - lastFrameTime < minFrameInterval)
             return;
@@ -224,12 +245,21 @@ void VelkSummingAudioProcessorEditor::forwardRemoteTrimGesture()
 //==============================================================================
 void VelkSummingAudioProcessorEditor::visibilityChanged()
 {
+    minimisedCheckedAt = -1.0;
     rendererChoice.apply (*this);
 }
 
 void VelkSummingAudioProcessorEditor::parentHierarchyChanged()
 {
+    // Another parent may mean another window.
+    minimisedCheckedAt = -1.0;
     rendererChoice.apply (*this);
+}
+
+void VelkSummingAudioProcessorEditor::minimisationStateChanged (bool isNowMinimised)
+{
+    minimised = isNowMinimised;
+    minimisedCheckedAt = loom7::ui::FrameWatchdog::nowSeconds();
 }
 
 void VelkSummingAudioProcessorEditor::paint (juce::Graphics& g)

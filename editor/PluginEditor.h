@@ -47,6 +47,7 @@ public:
     //============================================================================== juce::Component
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    void minimisationStateChanged (bool isNowMinimised) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
@@ -67,8 +68,14 @@ public:
     /** Fills the OPTIONS part of a view's menu. */
     void appendOptionsMenu (juce::PopupMenu& menu);
 
-    /** Whether the editor counts as showing for the frame clock: its isShowing, unless a test decides. */
-    bool isShowingOnScreen() const;
+    /** Whether the editor counts as showing for the frame clock: its isShowing, unless a test decides. The
+        window's minimised state, which costs a round trip to the X server on Linux, is asked at most once per
+        minimisedCheckSeconds of the frame clock (`now`, seconds of FrameWatchdog::nowSeconds). */
+    bool isShowingOnScreen (double now);
+    bool isShowingOnScreen() { return isShowingOnScreen (loom7::ui::FrameWatchdog::nowSeconds()); }
+
+    /** How long a minimised state read from the window system stands for the frame clock. */
+    static constexpr double minimisedCheckSeconds = 0.1;
     /** Test seam: replaces isShowing for the frame clock (an empty function restores it). */
     void setShowingProbe (std::function<bool()> probe) { showingProbe = std::move (probe); }
 
@@ -129,6 +136,8 @@ private:
     const double minFrameInterval = 0.0125;
     loom7::ui::FrameWatchdog frameWatchdog;
     std::function<bool()> showingProbe;
+    double minimisedCheckedAt = -1.0; // when the window's minimised state was last read; -1: never, or stale
+    bool minimised = false;
     int frameCount = 0;
     float lastElapsedMs = 0.0f;
     juce::VBlankAttachment vblank;

@@ -292,15 +292,41 @@ void ChannelView::readLabelAndRepaint()
         }
     }
 
+    // The text is made only when it may have changed: its tenth moved, or the level sits so near half a tenth
+    // that the text's rounding and this one may disagree.
     const auto tenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
+    const auto nearHalfATenth = std::abs (std::abs (std::fmod (levelDb * 10.0f, 1.0f)) - 0.5f) < 0.01f;
+    const auto textMayDiffer = tenths != shownLevelTenths || nearHalfATenth;
+    shownLevelTenths = tenths;
 
-    if (labelChanged || tenths != shownLevelTenths)
+    if (labelChanged)
     {
-        shownLevelTenths = tenths;
+        shownReadout = levelText (levelDb);
         const auto area = levelPanel.getIntersection (getLocalBounds());
         if (!area.isEmpty())
             repaint (area);
+        return;
     }
+
+    // A moving level changes only the readout's glyphs: repaint where the old and the new text draw ink.
+    if (! textMayDiffer)
+        return;
+
+    if (const auto text = levelText (levelDb); text != shownReadout)
+    {
+        const auto ink = readoutInk (shownReadout).getUnion (readoutInk (text));
+        shownReadout = text;
+        repaint (ink.getIntersection (getLocalBounds()));
+    }
+}
+
+juce::Rectangle<int> ChannelView::readoutInk (const juce::String& text) const
+{
+    // A pixel of margin for the glyphs' anti-aliased edges; nothing else draws that close to them.
+    return loom7::glass::valueReadoutInk (readoutArea.toFloat(), text, "dB", readoutScale)
+        .translated (0.0f, revealStepOf (2).offsetPx)
+        .getSmallestIntegerContainer()
+        .expanded (1);
 }
 
 //============================================================================== reveal
@@ -361,7 +387,7 @@ void ChannelView::paint (juce::Graphics& g)
     g.drawText ("CHANNEL", badgeArea, juce::Justification::centred, true);
 
     const auto readoutColour = velk::lightenChannels (channelAccent, 0.7407407f).withAlpha (clampedAlpha (a2));
-    loom7::glass::drawValueReadout (g, readoutArea.toFloat(), levelText (levelDb), "dB", readoutColour, 0.3f);
+    loom7::glass::drawValueReadout (g, readoutArea.toFloat(), levelText (levelDb), "dB", readoutColour, readoutScale);
 
     auto labelFont = loom7::glass::makeFont (10.5f, true);
     labelFont.setExtraKerningFactor (0.14f);

@@ -53,6 +53,9 @@ public:
     const juce::String& getShownLabel() const noexcept { return labelUpper; }
     float getLevelDb() const noexcept { return levelDb; }
     int getShownLevelTenths() const noexcept { return shownLevelTenths; }
+    /** Where the level readout draws ink for `text`, with a pixel of margin, in view coordinates: what a level
+        change repaints, for the old text and the new. */
+    juce::Rectangle<int> readoutInk (const juce::String& text) const;
 
     LaneRack& getRack() noexcept { return rack; }
     velk::widgets::ExactKnob& getToneKnob() noexcept { return toneKnob; }
@@ -80,6 +83,8 @@ private:
     juce::String labelUpper{"THIS TRACK"};
     float levelDb = silenceDb;
     int shownLevelTenths = -12000;
+    juce::String shownReadout{"-inf"}; // the readout text the last repaint asked for
+    static constexpr float readoutScale = 0.3f;
     VelkSummingAudioProcessor& processor;
     LaneRack rack;
     velk::widgets::ExactKnob toneKnob;

@@ -6,6 +6,7 @@
 #include "uikit/glass/Palette.h"
 
 #include <cmath>
+#include <functional>
 
 namespace velk::widgets
 {
@@ -77,6 +78,64 @@ namespace
     {
         return db <= silentAtOrBelow ? juce::String ("-inf") : juce::String ((double) db, 1);
     }
+    constexpr float outBarCorner = 2.0f;   // of a fill's rounded top
+    constexpr float holdLineReach = 0.8f; // half the thickest hold line
+    constexpr float edgeReach = 1.0f;     // how far anti-aliasing spreads an edge
+
+    /** The lengths where a fill `from` or `to` long draws differently: between the two ends, with the rounded
+        corner behind the nearer one. A fill short enough to have its corners squeezed, or none at all, changes
+        all the way back to its start. */
+    juce::Range<float> fillChange (float from, float to, float corner)
+    {
+        const auto nearer = juce::jmin (from, to), farther = juce::jmax (from, to);
+        const auto back = nearer <= 2.0f * corner + 1.0f ? 0.0f : nearer - corner;
+        return { back - edgeReach, farther + edgeReach };
+    }
+
+    /** The span a line at `from` or `to` covers. */
+    juce::Range<float> lineChange (float from, float to)
+    {
+        return { juce::jmin (from, to) - holdLineReach - edgeReach, juce::jmax (from, to) + holdLineReach + edgeReach };
+    }
+
+    /** A line's span, or two when it jumped further than its own width. */
+    void addLineChange (juce::RectangleList<float>& area, float from, float to, std::function<juce::Rectangle<float> (juce::Range<float>)> across)
+    {
+        if (std::abs (from - to) > 2.0f * (holdLineReach + edgeReach))
+        {
+            area.add (across (lineChange (from, from)));
+            area.add (across (lineChange (to, to)));
+        }
+        else
+        {
+            area.add (across (lineChange (from, to)));
+        }
+    }
+
+    /** Any change at all, however small: a partial repaint must draw what a full paint would. */
+    bool markMoved (float from, float to) noexcept
+    {
+        return std::abs (from - to) > 0.0f;
+    }
+
+    bool neverDrawn (const DrawnMarks& marks)
+    {
+        for (auto p : marks.positions)
+            if (p <= DrawnMarks::nothingDrawn)
+                return true;
+        return false;
+    }
+
+    /** Whole pixels covering `area`, within `limit`. */
+    juce::RectangleList<int> pixelsOf (const juce::RectangleList<float>& area, juce::Rectangle<int> limit)
+    {
+        juce::RectangleList<int> pixels;
+        for (const auto& r : area)
+            pixels.add (r.getSmallestIntegerContainer().getIntersection (limit));
+        pixels.consolidate();
+        return pixels;
+    }
+
 /** Asks for a repaint only when the display would look different from its last paint. */
 bool repaintWhenMoved (juce::Component& display, const DrawnMarks& now, const DrawnMarks& painted)
 {
@@ -116,6 +175,18 @@ void followPeak (float& hold, int& holdFrames, float level, int framesToHold, fl
     }
 }
 
+const juce::String& NumberText::of (float value) const
+{
+    // Exact comparison: a settled level stops changing bit for bit, and any other change may change the text.
+    if (! made || value != madeFor)
+    {
+        text = format (value);
+        madeFor = value;
+        made = true;
+    }
+    return text;
+}
+
 bool DrawnMarks::differsFrom (const DrawnMarks& other) const noexcept
 {
     return positionsDifferFrom (other) || text != other.text || secondText != other.secondText;
@@ -131,7 +202,10 @@ bool DrawnMarks::positionsDifferFrom (const DrawnMarks& other) const noexcept
 }
 
 //==============================================================================
-PhaseCell::PhaseCell() = default;
+PhaseCell::PhaseCell()
+    : readout ([] (float value) { return (value >= 0.0f ? "+" : "") + juce::String ((double) value, 2); })
+{
+}
 PhaseCell::~PhaseCell() = default;
 
 bool PhaseCell::advanceFrame()
@@ -167,7 +241,7 @@ juce::Colour PhaseCell::baseColour() const
 
 juce::String PhaseCell::readoutText() const
 {
-    return (fast >= 0.0f ? "+" : "") + juce::String ((double) fast, 2);
+    return readout.of (fast);
 }
 
 void PhaseCell::paint (juce::Graphics& g)
@@ -212,7 +286,28 @@ bool LevelCell::advanceFrame()
 {
     smoothLevel (level, target, 0.6f, 0.09f);
     followPeak (hold, holdFrames, level, framesToHold, 0.6f);
-    return repaintWhenMoved (*this, currentMarks(), paintedMarks);
+
+    // A wide bar that moves at its end: repaint only where the fill's end and the hold line went.
+    const auto now = currentMarks();
+    if (! now.differsFrom (paintedMarks))
+        return false;
+    for (const auto& r : movedArea (layoutFor ((float) getWidth(), (float) getHeight()), paintedMarks, now))
+        repaint (r);
+    return true;
+}
+
+juce::RectangleList<int> LevelCell::movedArea (const CellLayout& layout, const DrawnMarks& from, const DrawnMarks& to)
+{
+    // The rows of the bar, with the hold line's reach above and below it, across the whole cell: clipping a run of
+    // pixels short (the trough, the fill) can change the anti-aliasing of the pixel beside the cut, and only the
+    // cell's own sides cut nothing. Caption and scale labels are left alone.
+    if (! markMoved (from.positions[0], to.positions[0]) && ! markMoved (from.positions[1], to.positions[1]))
+        return {};
+    const auto& bar = layout.bar;
+    const auto reach = 1.0f + edgeReach;
+    return juce::RectangleList<int> (juce::Rectangle<float> (0.0f, bar.getY() - reach, bar.getRight() + cellMargin,
+                                                             bar.getHeight() + 2.0f * reach)
+                                         .getSmallestIntegerContainer());
 }
 
 DrawnMarks LevelCell::currentMarks() const
@@ -263,7 +358,11 @@ void LevelCell::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-BusMeter::BusMeter() = default;
+BusMeter::BusMeter()
+    : preMaster ([] (float db) { return levelText (db, -99.95f); }),
+      outHold ([] (float db) { return "OUT  " + levelText (db, -110.0f); })
+{
+}
 BusMeter::~BusMeter() = default;
 
 bool BusMeter::advanceFrame()
@@ -278,20 +377,64 @@ bool BusMeter::advanceFrame()
     if (! now.differsFrom (paintedMarks))
         return false;
 
-    const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
-    if (now.positionsDifferFrom (paintedMarks))
-        repaint (barsArea (layout));
-    if (now.text != paintedMarks.text)
-        repaint (layout.readout.getSmallestIntegerContainer());
-    if (now.secondText != paintedMarks.secondText)
-        repaint (layout.outRow.getSmallestIntegerContainer());
+    for (const auto& r : changedArea (paintedMarks, now))
+        repaint (r);
     return true;
+}
+
+juce::RectangleList<int> BusMeter::changedArea (const DrawnMarks& from, const DrawnMarks& to) const
+{
+    const auto layout = layoutFor ((float) getWidth(), (float) getHeight(), uiScale);
+    juce::RectangleList<int> area;
+    if (to.positionsDifferFrom (from))
+        area.add (movedBarsArea (layout, from, to));
+    if (to.text != from.text)
+        area.add (readoutInk (layout, from.text).getUnion (readoutInk (layout, to.text)));
+    if (to.secondText != from.secondText)
+        area.add (layout.outRow.getSmallestIntegerContainer());
+    return area;
 }
 
 juce::Rectangle<int> BusMeter::barsArea (const Layout& layout)
 {
     // The frame holds both bars and the hold line; its outline is drawn half a pixel outside.
     return layout.frame.expanded (1.0f).getSmallestIntegerContainer();
+}
+
+juce::RectangleList<int> BusMeter::movedBarsArea (const Layout& layout, const DrawnMarks& from, const DrawnMarks& to)
+{
+    const auto whole = barsArea (layout);
+    if (neverDrawn (from))
+        return juce::RectangleList<int> (whole);
+
+    // The fills grow up from the bars' bottom; positions are heights above it.
+    const auto bottom = layout.leftBar.getBottom();
+    const auto rowsOf = [bottom] (juce::Range<float> heights)
+    { return juce::Range<float> (bottom - heights.getEnd(), bottom - heights.getStart()); };
+
+    // Bands across the whole bars area: a clip edge that cuts a shape's run of pixels short (the scale lines,
+    // the troughs) can change the anti-aliasing of the pixel beside it, so the bands' sides stay outside them.
+    const auto band = [&whole] (juce::Range<float> rows)
+    { return juce::Rectangle<float> ((float) whole.getX(), rows.getStart(), (float) whole.getWidth(), rows.getLength()); };
+
+    juce::RectangleList<float> area;
+    for (size_t i = 0; i < 2; ++i)
+        if (markMoved (from.positions[i], to.positions[i]))
+            area.add (band (rowsOf (fillChange (from.positions[i], to.positions[i], outBarCorner))));
+
+    if (markMoved (from.positions[2], to.positions[2]))
+        addLineChange (area, bottom - from.positions[2], bottom - to.positions[2], band);
+    return pixelsOf (area, whole);
+}
+
+juce::Rectangle<int> BusMeter::readoutInk (const Layout& layout, const juce::String& text)
+{
+    // The big readout changes on most frames of a live desk: only its glyphs, with a pixel for their edges.
+    if (text.isEmpty())
+        return layout.readout.getSmallestIntegerContainer();
+    return loom7::glass::valueReadoutInk (layout.readout, text, "dB", layout.readoutScale)
+        .getSmallestIntegerContainer()
+        .expanded (1);
 }
 
 DrawnMarks BusMeter::currentMarks() const
@@ -351,12 +494,12 @@ BusMeter::Layout BusMeter::layoutFor (float width, float height, float scale)
 
 juce::String BusMeter::preMasterText() const
 {
-    return levelText (levelPre, -99.95f);
+    return preMaster.of (levelPre);
 }
 
 juce::String BusMeter::outText() const
 {
-    return "OUT  " + levelText (hold, -110.0f);
+    return outHold.of (hold);
 }
 
 void BusMeter::paint (juce::Graphics& g)

@@ -34,6 +34,22 @@ struct DrawnMarks
     bool positionsDifferFrom (const DrawnMarks& other) const noexcept;
 };
 
+/** The text of a number, made again only when the number changes: a still display formats nothing per frame. */
+class NumberText
+{
+public:
+    using Format = juce::String (*) (float);
+    explicit NumberText (Format f) noexcept : format (f) {}
+
+    const juce::String& of (float value) const;
+
+private:
+    Format format;
+    mutable bool made = false;
+    mutable float madeFor = 0.0f;
+    mutable juce::String text;
+};
+
 /** Where a PHASE or LEVEL cell draws: the caption box at the top, a row of scale labels at the bottom and the
     bar centred in what is left, at most its own height. */
 struct CellLayout
@@ -72,6 +88,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    NumberText readout;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaseCell)
 };
 
@@ -98,6 +116,9 @@ public:
     DrawnMarks paintedMarks;
 
     static CellLayout layoutFor (float width, float height);
+    /** Where the pixels of a cell of `layout` differ between two sets of marks: the span each moved mark (the
+        fill's end with its rounded corners, the hold line) crossed, with their anti-aliased edges. */
+    static juce::RectangleList<int> movedArea (const CellLayout& layout, const DrawnMarks& from, const DrawnMarks& to);
 
     void paint (juce::Graphics& g) override;
 
@@ -137,14 +158,25 @@ public:
     };
 
     static Layout layoutFor (float width, float height, float scale);
-    /** Where the bars and the hold line are drawn: the part a moving level repaints. */
+    /** Where the bars and the hold line are drawn. */
     static juce::Rectangle<int> barsArea (const Layout& layout);
+    /** Where the pixels of the bars area differ between two sets of marks: the span each moved mark (a fill's
+        top with its rounded corners, the hold line) crossed, with their anti-aliased edges. */
+    static juce::RectangleList<int> movedBarsArea (const Layout& layout, const DrawnMarks& from, const DrawnMarks& to);
+    /** Where the PRE MASTER readout draws ink for `text`, with a pixel of margin (the whole readout box for a text
+        never drawn). */
+    static juce::Rectangle<int> readoutInk (const Layout& layout, const juce::String& text);
+    /** What must be repainted when the marks go from `from` to `to`: the moved spans of the bars, the old and new
+        ink of a changed readout and a changed OUT row. */
+    juce::RectangleList<int> changedArea (const DrawnMarks& from, const DrawnMarks& to) const;
     juce::String preMasterText() const;
     juce::String outText() const;
 
     void paint (juce::Graphics& g) override;
 
 private:
+    NumberText preMaster, outHold;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusMeter)
 };
 

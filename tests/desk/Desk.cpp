@@ -101,19 +101,10 @@ void Desk::feedBlock()
 
     for (size_t i = 0; i < channels.size(); ++i)
     {
-        // Each track its own pitch, level and pulse, so the meters differ and move.
-        const auto frequency = 55.0 * (1.0 + 0.37 * static_cast<double> (i));
-        const auto level = 0.7f / (1.0f + 0.25f * static_cast<float> (i % 7));
-        const auto pulseHz = 1.0 + 0.5 * static_cast<double> (i % 4);
-
-        for (int s = 0; s < blockSize; ++s)
-        {
-            const auto t = static_cast<double> (samplePosition + s) / sampleRate;
-            const auto pulse = static_cast<float> (0.35 + 0.65 * std::exp (-6.0 * std::fmod (t * pulseHz, 1.0)));
-            const auto sample = level * pulse * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t));
-            channelBuffer.setSample (0, s, sample);
-            channelBuffer.setSample (1, s, sample * 0.9f);
-        }
+        if (silent)
+            channelBuffer.clear();
+        else
+            fillTrack (i);
 
         channels[i]->processBlock (channelBuffer, midi);
         for (int ch = 0; ch < 2; ++ch)
@@ -122,6 +113,23 @@ void Desk::feedBlock()
 
     busProcessor->processBlock (busBuffer, midi);
     samplePosition += blockSize;
+}
+
+void Desk::fillTrack (size_t index)
+{
+    // Each track its own pitch, level and pulse, so the meters differ and move.
+    const auto frequency = 55.0 * (1.0 + 0.37 * static_cast<double> (index));
+    const auto level = 0.7f / (1.0f + 0.25f * static_cast<float> (index % 7));
+    const auto pulseHz = 1.0 + 0.5 * static_cast<double> (index % 4);
+
+    for (int s = 0; s < blockSize; ++s)
+    {
+        const auto t = static_cast<double> (samplePosition + s) / sampleRate;
+        const auto pulse = static_cast<float> (0.35 + 0.65 * std::exp (-6.0 * std::fmod (t * pulseHz, 1.0)));
+        const auto sample = level * pulse * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t));
+        channelBuffer.setSample (0, s, sample);
+        channelBuffer.setSample (1, s, sample * 0.9f);
+    }
 }
 
 std::unique_ptr<VelkSummingAudioProcessorEditor> Desk::openEditor (VelkSummingAudioProcessor& processor, int width,

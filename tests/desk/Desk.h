@@ -60,8 +60,12 @@ public:
     /** The name track `index` gets from its host. */
     static juce::String trackName (int index);
 
-    /** One block of test audio through every Channel, then their sum through the Bus. */
+    /** One block of test audio through every Channel (silence when `silent`), then their sum through the Bus. */
     void feedBlock();
+
+    /** Feeds every Channel silence: a desk that plays nothing, for the cost of an editor with still meters.
+        Set it before the audio runs. */
+    bool silent = false;
 
     /** An editor for a processor, at the given size (its mode's default when 0), ticked as if showing. */
     std::unique_ptr<VelkSummingAudioProcessorEditor> openEditor (VelkSummingAudioProcessor& processor, int width = 0,
@@ -75,6 +79,8 @@ public:
 
 private:
     void prepare (VelkSummingAudioProcessor& processor);
+    /** Writes track `index`'s test audio for the next block into channelBuffer. */
+    void fillTrack (size_t index);
 
     int group = 1;
     std::vector<std::unique_ptr<VelkSummingAudioProcessor>> channels;

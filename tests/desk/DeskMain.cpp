@@ -2,15 +2,19 @@
 // frames and writes PNG snapshots of the editors asked for. Not shipped; see tests/README.md.
 //
 //   velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F] [--channel I]
-//             [--out DIR] [--cpu SECONDS]
+//             [--out DIR] [--cpu SECONDS] [--silent 1]
 //
 // With --cpu the desk also runs its audio in real time for that many seconds, first alone and then with the
-// editor asked for (bus unless --editor channel) in a window of the display, and prints the editor's CPU share.
+// editor asked for (bus unless --editor channel) in a window of an X server of its own, and prints the open
+// editor's cost: CPU of the message thread and the X server, frames a second and pixels painted.
 #include "tests/desk/Desk.h"
 #include "tests/desk/DeskRealtime.h"
 
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 namespace
 {
@@ -24,13 +28,14 @@ struct Options
     int channel = 1;  // 1-based Channel whose editor is shown
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("desk-snapshots");
     double cpuSeconds = 0.0;   // 0: no real-time CPU run
+    bool silent = false;       // every Channel fed silence
 };
 
 int usage (const juce::String& problem)
 {
     std::cerr << problem << "\n"
               << "usage: velk_desk [--editor channel|bus|both] [--lanes N] [--size WxH] [--solo K] [--frames F]"
-                 " [--channel I] [--out DIR] [--cpu SECONDS]\n";
+                 " [--channel I] [--out DIR] [--cpu SECONDS] [--silent 1]\n";
     return 2;
 }
 
@@ -64,6 +69,8 @@ bool parse (int argc, char** argv, Options& o, juce::String& problem)
             o.channel = value.getIntValue();
         else if (name == "--cpu")
             o.cpuSeconds = juce::jmax (0.0, value.getDoubleValue());
+        else if (name == "--silent")
+            o.silent = value.getIntValue() != 0;
         else if (name == "--out")
             o.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -81,6 +88,31 @@ bool parse (int argc, char** argv, Options& o, juce::String& problem)
     return true;
 }
 
+std::string fixed (double value, int decimals)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision (decimals) << value;
+    return text.str();
+}
+
+void printCpuFigures (const velk::desk::CpuFigures& f, const Options& o)
+{
+    const auto perSecond = [&f] (double cpuSeconds) { return cpuSeconds < 0.0 ? std::string ("?") : fixed (1000.0 * cpuSeconds / f.seconds, 1); };
+    std::cout << "cpu: " << (o.editor == "channel" ? "Channel" : "Bus") << " editor, " << o.lanes << " lanes, "
+              << (o.silent ? "silent" : "live") << ", " << f.seconds << " s closed then " << f.seconds << " s open\n"
+              << "  frames " << fixed (f.framesPerSecond(), 1) << "/s; painted " << fixed (f.megapixelsPerSecond(), 2)
+              << " Mpixel/s in " << fixed (f.open.rectangles / f.seconds, 0) << " rectangles/s\n"
+              << "  message thread " << perSecond (f.open.messageThread) << " ms/s (closed " << perSecond (f.closed.messageThread)
+              << "), X server " << perSecond (f.open.xServer) << " ms/s (closed " << perSecond (f.closed.xServer)
+              << "), whole process " << perSecond (f.open.process) << " ms/s (closed " << perSecond (f.closed.process) << ")\n"
+              << "  open editor: " << fixed (f.editorMsPerSecond(), 1) << " ms/s of CPU; "
+              << fixed (f.editorMsPerSecondAt60Frames(), 1) << " ms/s at 60 frames/s\n"
+              << "  painted over (Mpixel/s):";
+    for (const auto& [part, pixels] : f.open.pixelsByPart)
+        if (pixels / f.seconds >= 5000.0)
+            std::cout << " " << part << " " << fixed (pixels / f.seconds / 1.0e6, 2) << ";";
+    std::cout << "\n";
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -92,12 +124,20 @@ int main (int argc, char** argv)
 
     // Before JUCE starts: the desk never touches the user's files or the network.
     const velk::desk::PrivateHome home;
-    if (options.cpuSeconds > 0.0 && ! velk::desk::openDisplayForRealtime())
-        std::cout << "cpu: no display for the real-time run\n";
+    std::optional<velk::desk::RealtimeDisplay> display;
+    if (options.cpuSeconds > 0.0)
+    {
+        display = velk::desk::openDisplayForRealtime();
+        if (! display)
+            std::cout << "cpu: no X server for the real-time run\n";
+        else if (! display->monitorLike)
+            std::cout << "cpu: the X server refused a 60 Hz mode; JUCE runs its 100 Hz fallback\n";
+    }
     int failures = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         velk::desk::Desk desk (options.lanes);
+        desk.silent = options.silent;
         if (options.solo > 0)
             desk.channel (options.solo - 1).setSolo (true);
 
@@ -128,14 +168,11 @@ int main (int argc, char** argv)
 
         shown.clear();
 
-        if (options.cpuSeconds > 0.0)
+        if (display)
         {
             auto& measured = options.editor == "channel" ? desk.channel (options.channel - 1) : desk.bus();
-            if (const auto figures = velk::desk::measureEditorCpu (desk, measured, options.cpuSeconds))
-                std::cout << "cpu over " << figures->seconds << " s of real-time audio: the editor's thread "
-                          << figures->editorPercentOfOneCore() << " % of one core; the whole process "
-                          << figures->processWithout << " s without the editor, " << figures->processWith
-                          << " s with it (" << figures->processDifferencePercent() << " % of one core)\n";
+            if (const auto figures = velk::desk::measureEditorCpu (desk, measured, options.cpuSeconds, *display))
+                printCpuFigures (*figures, options);
             else
                 std::cout << "cpu: not measured on this platform\n";
         }

@@ -1,5 +1,6 @@
 #include "tests/desk/DeskRealtime.h"
 
+#include "tests/desk/DeskXDisplay.h"
 #include "tests/support/TestXServer.h"
 
 #include <cstdlib>
@@ -8,7 +9,17 @@
 #if JUCE_LINUX
  #include <time.h>
 #endif
+#include <algorithm>
+#include <cxxabi.h>
+#include <map>
 #include <optional>
+#include <typeinfo>
+
+namespace juce
+{
+// JUCE's own step of the message loop (juce_events): dispatches one event, waiting for one when none is queued.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace velk::desk
 {
@@ -47,46 +58,127 @@ double cpuSeconds (clockid_t clock)
     ::clock_gettime (clock, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
-#endif
 
-struct RunCpu
+/** Runs the message loop for `seconds`, waiting for events as a host's loop does. (runDispatchLoopUntil polls:
+    it sleeps a millisecond whenever the queue is empty, a thousand wake-ups a second that no host pays.) */
+void runMessageLoopAsAHostWould (double seconds)
 {
-    double process = 0.0, messageThread = 0.0;
-};
+    struct EndOfRun : juce::Timer
+    {
+        bool reached = false;
+        void timerCallback() override { reached = true; stopTimer(); }
+    } end;
+    end.startTimer (juce::jmax (1, (int) (seconds * 1000.0)));
+    while (! end.reached)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
 
-#if JUCE_LINUX
-/** The desk's audio for `seconds` while the message loop runs; CPU seconds of the process and of this thread. */
-RunCpu runFor (Desk& desk, double seconds)
+std::string partName (const juce::Component& part)
+{
+    if (part.getName().isNotEmpty())
+        return part.getName().toStdString();
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> readable (abi::__cxa_demangle (typeid (part).name(), nullptr, nullptr, &status),
+                                                      std::free);
+    return status == 0 && readable != nullptr ? std::string (readable.get()) : std::string (typeid (part).name());
+}
+
+/** Where the drawn pixels fell: over which of the main view's children (those that cover less than the whole
+    view), and the rest over the view itself. */
+std::vector<std::pair<std::string, double>> pixelsByPart (VelkSummingAudioProcessorEditor& editor,
+                                                          const std::vector<DamageCounter::Area>& areas)
+{
+    std::map<std::string, double> byPart;
+    auto* view = editor.getMainView();
+    for (const auto& a : areas)
+    {
+        const juce::Rectangle<int> drawn (a.x, a.y, a.width, a.height);
+        double overParts = 0.0;
+        if (view != nullptr)
+            for (auto* child : view->getChildren())
+            {
+                const auto bounds = child->getBoundsInParent() + view->getPosition();
+                if (! child->isVisible() || bounds.contains (view->getBounds()))
+                    continue;
+                const auto overlap = (double) drawn.getIntersection (bounds).getWidth()
+                                   * (double) drawn.getIntersection (bounds).getHeight();
+                byPart[partName (*child)] += overlap;
+                overParts += overlap;
+            }
+        byPart["(view)"] += juce::jmax (0.0, (double) a.width * (double) a.height - overParts);
+    }
+    std::vector<std::pair<std::string, double>> sorted (byPart.begin(), byPart.end());
+    std::sort (sorted.begin(), sorted.end(), [] (const auto& x, const auto& y) { return x.second > y.second; });
+    return sorted;
+}
+
+/** The desk's audio for `seconds` while the message loop runs: CPU seconds of the process, this thread and the
+    X server, the editor's frames (when one is open) and the pixels drawn into its window. */
+RunFigures runFor (Desk& desk, double seconds, const RealtimeDisplay& display,
+                   VelkSummingAudioProcessorEditor* editor = nullptr)
 {
     AudioPacer audio (desk);
+    DamageCounter damage;
+    if (auto* peer = editor != nullptr ? editor->getPeer() : nullptr)
+        damage.start (display.name, (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+
+    const int framesBefore = editor != nullptr ? editor->getFrameCount() : 0;
+    const double serverBefore = processCpuSeconds (display.serverPid);
     const double processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const double threadBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     audio.startThread (juce::Thread::Priority::highest);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-    const double threadAfter = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    runMessageLoopAsAHostWould (seconds);
+
+    RunFigures figures;
+    figures.messageThread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const double serverAfter = processCpuSeconds (display.serverPid);
+    figures.frames = editor != nullptr ? editor->getFrameCount() - framesBefore : 0;
+    const auto drawn = damage.stop();
+    figures.pixels = drawn.pixels;
+    figures.rectangles = drawn.rectangles;
     audio.stopThread (2000);
-    return { cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore, threadAfter - threadBefore };
+    figures.process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    if (serverBefore >= 0.0 && serverAfter >= 0.0)
+        figures.xServer = serverAfter - serverBefore;
+    if (editor != nullptr)
+        figures.pixelsByPart = pixelsByPart (*editor, drawn.areas);
+    return figures;
 }
 #endif
 } // namespace
 
-bool openDisplayForRealtime()
+double CpuFigures::editorMsPerSecond() const
+{
+    const auto server = open.xServer >= 0.0 && closed.xServer >= 0.0 ? open.xServer - closed.xServer : 0.0;
+    return 1000.0 * ((open.messageThread - closed.messageThread) + server) / seconds;
+}
+
+double CpuFigures::editorMsPerSecondAt60Frames() const
+{
+    return open.frames > 0 ? editorMsPerSecond() / framesPerSecond() * 60.0 : 0.0;
+}
+
+std::optional<RealtimeDisplay> openDisplayForRealtime()
 {
 #if JUCE_LINUX
-
-    if (const char* given = std::getenv ("DISPLAY"); given != nullptr && *given != 0 && std::string (given) != ":-1")
-        return true;
     static loom7::test::TestXServer server;
     if (! server.start())
-        return false;
-    ::setenv ("DISPLAY", server.display().c_str(), 1);
-    return true;
+        return std::nullopt;
+
+    RealtimeDisplay display;
+    display.name = server.display();
+    display.serverPid = server.processId();
+    display.monitorLike = makeDisplayLikeAMonitor (display.name, RealtimeDisplay::width, RealtimeDisplay::height,
+                                                   RealtimeDisplay::refreshHz);
+    ::setenv ("DISPLAY", display.name.c_str(), 1);
+    return display;
 #else
-    return false;
+    return std::nullopt;
 #endif
 }
 
-std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcessor& processor, double seconds)
+std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcessor& processor, double seconds,
+                                            const RealtimeDisplay& display)
 {
 #if JUCE_LINUX
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -95,7 +187,7 @@ std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcesso
     loom7::test::tolerateXErrors();
     CpuFigures figures;
     figures.seconds = seconds;
-    figures.processWithout = runFor (desk, seconds).process;
+    figures.closed = runFor (desk, seconds, display);
 
     auto editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -103,13 +195,11 @@ std::optional<CpuFigures> measureEditorCpu (Desk& desk, VelkSummingAudioProcesso
     // Let the window appear and the entrance reveal finish before the clock starts.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
-    const auto withEditor = runFor (desk, seconds);
-    figures.processWith = withEditor.process;
-    figures.messageThreadWith = withEditor.messageThread;
+    figures.open = runFor (desk, seconds, display, editor.get());
     editor.reset();
     return figures;
 #else
-    juce::ignoreUnused (desk, processor, seconds);
+    juce::ignoreUnused (desk, processor, seconds, display);
     return std::nullopt;
 #endif
 }

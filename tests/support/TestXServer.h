@@ -22,6 +22,9 @@ public:
     /** The DISPLAY value of the running server, e.g. ":90". */
     const std::string& display() const noexcept { return displayName; }
 
+    /** The server's process id, for reading its CPU time; -1 before start(). */
+    int processId() const noexcept { return pid; }
+
 private:
     int pid = -1;
     std::string displayName;

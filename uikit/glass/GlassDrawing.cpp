@@ -36,12 +36,25 @@ float sliderValueFontHeight (const juce::Slider& slider)
     return static_cast<bool> (slider.getProperties()["l7TightValue"]) ? 10.5f : 13.5f;
 }
 
+namespace
+{
+juce::Font readoutValueFont (float scale)
+{
+    return makeFont (52.0f * juce::jmax (scale, 0.05f), false);
+}
+
+juce::Font readoutUnitFont (float scale)
+{
+    return makeFont (12.0f * juce::jmax (scale, 0.05f), true).withExtraKerningFactor (0.1f);
+}
+} // namespace
+
 ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::String& value, const juce::String& unit,
                                   float scale)
 {
     const auto s = juce::jmax (scale, 0.05f);
-    const auto valueFont = makeFont (52.0f * s, false);
-    const auto unitFont = makeFont (12.0f * s, true).withExtraKerningFactor (0.1f);
+    const auto valueFont = readoutValueFont (scale);
+    const auto unitFont = readoutUnitFont (scale);
 
     ReadoutLayout layout;
     layout.valueWidth = valueFont.getStringWidthFloat (value);
@@ -57,21 +70,32 @@ ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::Strin
 void drawValueReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value,
                        const juce::String& unit, juce::Colour colour, float scale)
 {
-    const auto s = juce::jmax (scale, 0.05f);
     const auto layout = layoutValueReadout (area, value, unit, scale);
     const auto baseline = juce::roundToInt (layout.baseline);
 
     juce::Graphics::ScopedSaveState saved (g);
     g.setColour (colour);
-    g.setFont (makeFont (52.0f * s, false));
+    g.setFont (readoutValueFont (scale));
     g.drawSingleLineText (value, juce::roundToInt (layout.valueX), baseline);
 
     if (unit.isNotEmpty())
     {
         g.setColour (palette::textMuted);
-        g.setFont (makeFont (12.0f * s, true).withExtraKerningFactor (0.1f));
+        g.setFont (readoutUnitFont (scale));
         g.drawSingleLineText (unit, juce::roundToInt (layout.unitX), baseline);
     }
+}
+
+juce::Rectangle<float> valueReadoutInk (juce::Rectangle<float> area, const juce::String& value, const juce::String& unit,
+                                        float scale)
+{
+    const auto layout = layoutValueReadout (area, value, unit, scale);
+    const auto baseline = (float) juce::roundToInt (layout.baseline);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (readoutValueFont (scale), value, (float) juce::roundToInt (layout.valueX), baseline);
+    if (unit.isNotEmpty())
+        glyphs.addLineOfText (readoutUnitFont (scale), unit, (float) juce::roundToInt (layout.unitX), baseline);
+    return glyphs.getBoundingBox (0, -1, true);
 }
 
 void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted, bool down)

@@ -31,6 +31,10 @@ ReadoutLayout layoutValueReadout (juce::Rectangle<float> area, const juce::Strin
 void drawValueReadout (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value,
                        const juce::String& unit, juce::Colour colour, float scale);
 
+/** The boxes of the glyphs that drawValueReadout draws for these texts (which may reach out of the area). */
+juce::Rectangle<float> valueReadoutInk (juce::Rectangle<float> area, const juce::String& value,
+                                        const juce::String& unit, float scale);
+
 /** The neutral glass pill of buttons, combo boxes and chips. */
 void drawGlassPill (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, bool highlighted, bool down);
 

@@ -1,5 +1,7 @@
 #include "editor/views/ChannelView.h"
 
+#include "tests/editor/ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -309,3 +311,54 @@ TEST_F (ChannelViewTest, FinishingPendingEditsClosesEveryKnobsEntry)
     EXPECT_FALSE (view->getOutputKnob().entry.isOpen());
 }
 } // namespace
+
+TEST_F (ChannelViewTest, AMovingLevelRepaintsOnlyTheReadoutsInkAndThatLooksLikeAWholePaint)
+{
+    // The level readout over several sizes and levels: a repaint of the old and the new text's ink over the old
+    // picture equals a whole paint at the new level (the rack, which moves with the level, left out).
+    const auto settleAt = [this] (float peak)
+    {
+        storeRelaxed (slot().peakL, peak);
+        storeRelaxed (slot().peakR, peak);
+        for (int i = 0; i < 300; ++i)
+            view->frameTick (16.0f);
+        return ChannelView::levelText (view->getLevelDb());
+    };
+    const auto paintWhole = [this]
+    {
+        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, false);
+        return image;
+    };
+    const auto withoutRack = [this] (juce::Image image)
+    {
+        image.duplicateIfShared();
+        juce::Graphics (image).fillRect (view->getRack().getBounds());
+        return image;
+    };
+
+    const juce::Rectangle<int> sizes[] = { { 540, 430 }, { 440, 350 }, { 900, 720 } };
+    const float peaks[][2] = { { 0.0f, 0.5f }, { 0.5f, 0.25f }, { 0.9f, 1.0f }, { 1.0f, 0.00002f } };
+    for (const auto& size : sizes)
+        for (const auto& step : peaks)
+        {
+            SCOPED_TRACE (size.toString() + " from " + juce::String (step[0]) + " to " + juce::String (step[1]));
+            view->setBounds (size);
+            const auto before = settleAt (step[0]);
+            const auto earlier = paintWhole();
+            const auto after = settleAt (step[1]);
+            ASSERT_NE (before, after);
+
+            const auto area = view->readoutInk (before).getUnion (view->readoutInk (after));
+            EXPECT_TRUE (view->getLevelPanel().contains (area)) << area.toString();
+            auto partial = earlier;
+            partial.duplicateIfShared();
+            {
+                juce::Graphics g (partial);
+                g.reduceClipRegion (area);
+                view->paintEntireComponent (g, false);
+            }
+            EXPECT_TRUE (velk::test::samePixels (withoutRack (partial), withoutRack (paintWhole())));
+        }
+}

@@ -1,5 +1,6 @@
 #include "editor/widgets/BusMeters.h"
 
+#include "tests/editor/ImageTestSupport.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "tests/uikit/UiTestSupport.h"
 
@@ -308,4 +309,171 @@ TEST (BusMeters, Snapshots)
         const juce::String name = widget == &phase ? "phase-cell" : widget == &level ? "level-cell" : widget == &meter ? "bus-meter" : "push-glow";
         velk::test::writeSnapshot (image, name);
     }
+}
+
+namespace
+{
+const juce::Colour meterGround (0xff0b0d11);
+
+/** A display painted whole over its ground, as the view under it paints first. */
+juce::Image paintWhole (juce::Component& display)
+{
+    juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (meterGround);
+    display.paintEntireComponent (g, false);
+    return image;
+}
+
+/** The same display repainted only within `area`, over what an earlier paint left. */
+juce::Image repaintOver (juce::Image earlier, juce::Component& display, const juce::RectangleList<int>& area)
+{
+    earlier.duplicateIfShared();
+    juce::Graphics g (earlier);
+    if (g.reduceClipRegion (area))
+    {
+        g.fillAll (meterGround);
+        display.paintEntireComponent (g, false);
+    }
+    return earlier;
+}
+
+juce::Rectangle<int> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> found;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+    return found;
+}
+
+int pixelCount (const juce::RectangleList<int>& area)
+{
+    juce::RectangleList<int> merged (area);
+    merged.consolidate();
+    int count = 0;
+    for (const auto& r : merged)
+        count += r.getWidth() * r.getHeight();
+    return count;
+}
+
+struct MeterLevels
+{
+    float left, right, hold, preMaster = -20.0f;
+};
+} // namespace
+
+TEST (BusMeters, TheMeterRepaintsOnlyWhatMovedAndThatLooksLikeAWholePaint)
+{
+    // From one frame's levels to the next: each partial repaint over the old picture must equal a whole paint of
+    // the new levels, and a small move must stay a small area.
+    struct Case
+    {
+        const char* what;
+        MeterLevels from, to;
+        bool small;
+    };
+    const Case cases[] = {
+        { "the left fill rises a little", { -20.0f, -30.0f, -10.0f }, { -19.4f, -30.0f, -10.0f }, true },
+        { "the right fill falls a little", { -20.0f, -30.0f, -10.0f }, { -20.0f, -31.0f, -10.0f }, true },
+        { "a fill drops far", { -6.0f, -30.0f, -3.0f }, { -40.0f, -30.0f, -3.0f }, false },
+        { "a fill appears from silence", { -120.0f, -120.0f, -120.0f }, { -50.0f, -120.0f, -50.0f }, false },
+        { "a fill goes back to nothing", { -40.0f, -45.0f, -30.0f }, { -120.0f, -45.0f, -30.0f }, false },
+        { "the hold line jumps", { -20.0f, -30.0f, -18.0f }, { -20.0f, -30.0f, -4.0f }, true },
+        { "the hold line creeps", { -20.0f, -30.0f, -12.0f }, { -20.0f, -30.0f, -12.3f }, true },
+        { "everything moves", { -18.0f, -26.0f, -9.0f }, { -16.0f, -29.0f, -7.0f }, false },
+        { "the readout ticks", { -20.0f, -30.0f, -10.0f, -12.3f }, { -20.0f, -30.0f, -10.0f, -12.4f }, false },
+        { "the readout grows a digit", { -20.0f, -30.0f, -10.0f, -8.1f }, { -20.0f, -30.0f, -10.0f, -10.6f }, false },
+        { "the readout falls silent", { -20.0f, -30.0f, -10.0f, -60.0f }, { -20.0f, -30.0f, -10.0f, -120.0f }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BusMeter meter;
+        meter.setBounds (0, 0, 156, 460);
+        meter.levelL = c.from.left;
+        meter.levelR = c.from.right;
+        meter.hold = c.from.hold;
+        meter.levelPre = c.from.preMaster;
+        const auto before = paintWhole (meter);
+
+        meter.levelL = c.to.left;
+        meter.levelR = c.to.right;
+        meter.hold = c.to.hold;
+        meter.levelPre = c.to.preMaster;
+        const auto area = meter.changedArea (meter.paintedMarks, meter.currentMarks());
+        const auto partial = repaintOver (before, meter, area);
+        const auto whole = paintWhole (meter);
+
+        EXPECT_TRUE (velk::test::samePixels (partial, whole)) << "differ at " << differingPixels (partial, whole).toString()
+                                                             << ", repainted " << area.getBounds().toString();
+        const auto bars = BusMeter::barsArea (BusMeter::layoutFor (156.0f, 460.0f, 1.0f));
+        if (c.small)
+        {
+            EXPECT_LT (pixelCount (area), bars.getWidth() * bars.getHeight() / 8) << area.getBounds().toString();
+        }
+        EXPECT_TRUE (meter.changedArea (meter.currentMarks(), meter.currentMarks()).isEmpty()) << "still: nothing";
+    }
+}
+
+TEST (BusMeters, TheLevelCellRepaintsOnlyWhatMovedAndThatLooksLikeAWholePaint)
+{
+    struct Case
+    {
+        const char* what;
+        float fromLevel, fromHold, toLevel, toHold;
+        bool small;
+    };
+    const Case cases[] = {
+        { "the fill grows a little", -20.0f, -8.0f, -19.5f, -8.0f, true },
+        { "the fill shrinks a little", -20.0f, -8.0f, -21.0f, -8.0f, true },
+        { "the fill drops to nothing", -30.0f, -8.0f, -120.0f, -8.0f, false },
+        { "the fill appears from silence", -120.0f, -120.0f, -60.0f, -60.0f, false },
+        { "the hold line jumps", -20.0f, -18.0f, -20.0f, -2.0f, true },
+        { "the hold line creeps", -20.0f, -8.0f, -20.0f, -8.4f, true },
+        { "both move", -24.0f, -10.0f, -22.0f, -9.5f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LevelCell cell;
+        cell.setBounds (0, 0, 220, 78);
+        cell.level = c.fromLevel;
+        cell.hold = c.fromHold;
+        const auto before = paintWhole (cell);
+
+        cell.level = c.toLevel;
+        cell.hold = c.toHold;
+        const auto area = LevelCell::movedArea (LevelCell::layoutFor (220.0f, 78.0f), cell.paintedMarks, cell.currentMarks());
+        const auto partial = repaintOver (before, cell, area);
+
+        EXPECT_TRUE (velk::test::samePixels (partial, paintWhole (cell)))
+            << "differ at " << differingPixels (partial, paintWhole (cell)).toString() << ", repainted " << area.getBounds().toString();
+        if (c.small)
+        {
+            EXPECT_LT (pixelCount (area), 220 * 78 / 3) << area.getBounds().toString();
+        }
+    }
+}
+
+TEST (BusMeters, SettledReadoutsAreNotFormattedAgain)
+{
+    // A still meter makes no new text each frame: the same level gives back the very same string.
+    BusMeter meter;
+    meter.setBounds (0, 0, 156, 460);
+    meter.levelPre = meter.targetPre = -12.25f;
+    const auto first = meter.preMasterText();
+    EXPECT_EQ (first.getCharPointer().getAddress(), meter.preMasterText().getCharPointer().getAddress());
+    meter.levelPre = -3.0f;
+    EXPECT_EQ (meter.preMasterText(), "-3.0");
+    EXPECT_EQ (meter.outText(), "OUT  -inf");
+
+    PhaseCell phase;
+    phase.fast = -0.5f;
+    EXPECT_EQ (phase.readoutText(), "-0.50");
+    phase.fast = 0.25f;
+    EXPECT_EQ (phase.readoutText(), "+0.25");
 }
