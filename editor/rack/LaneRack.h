@@ -180,6 +180,12 @@ private:
     /** The scroll bar's track, or empty while every lane fits. */
     juce::Rectangle<float> scrollTrack() const noexcept;
     void paintScrollBar (juce::Graphics& g) const;
+    /** The rack's fill, rim and backdrop, as a full paint draws them. */
+    void paintGround (juce::Graphics& g) const;
+    /** Copies the ground of the lanes' area from its cache when the repaint lies within that area; false when it
+        cannot, and the ground must be painted. */
+    bool paintCachedLaneGround (juce::Graphics& g);
+    float backdropOpacity() const noexcept;
     void paintSoloBanner (juce::Graphics& g) const;
 
     void setUpEditors();
@@ -200,6 +206,9 @@ private:
     float revealAlpha = 1.0f;
     float pixelScale = 1.0f;
     juce::Image backdrop;
+    juce::Image laneGround;            // the lanes' area of the ground, one-to-one pixels; see paintCachedLaneGround
+    float laneGroundOpacity = -1.0f;   // the backdrop opacity and fill it was drawn with
+    juce::Colour laneGroundFill;
     int dragIndex = -1;
     float dragTrimDb = 0.0f;
     float lastDragX = 0.0f;

@@ -168,6 +168,8 @@ juce::Rectangle<int> LaneRack::laneFootprint (int index, float appear) const
 //============================================================================== backdrop
 void LaneRack::rebuildBackdrop()
 {
+    laneGround = {};
+
     if (getWidth() < 1 || getHeight() < 1)
     {
         backdrop = {};
@@ -234,25 +236,10 @@ void LaneRack::paint (juce::Graphics& g)
         rebuildBackdrop();
     }
 
-    const float width = (float) getWidth(), height = (float) getHeight();
-    const auto fill = atPaletteAlpha (rackFill);
-    g.setColour (fill);
-    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 10.0f);
-    // A path filled under a small clip can come out a level light along the clip's edge, and the lanes' area,
-    // wholly inside the rounding, is where partial repaints clip: there the same opaque fill goes again as a plain
-    // rectangle, whose pixels do not depend on the clip.
-    if (fill.isOpaque())
-        g.fillRect (laneArea());
-    g.setColour (atPaletteAlpha (rackOutline));
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 10.0f, 1.0f);
-
-    const float backdropOpacity = (1.0f - 0.5f * soloAmount) * revealFade * revealAlpha;
-    if (backdrop.isValid() && backdropOpacity > 0.0f)
-    {
-        g.setOpacity (backdropOpacity);
-        g.drawImage (backdrop, { 0.0f, 0.0f, width, height });
-        g.setOpacity (1.0f);
-    }
+    // Most frames repaint a few lanes and nothing of the rim: their ground is copied from the cache instead of
+    // filled and blended again.
+    if (! paintCachedLaneGround (g))
+        paintGround (g);
 
     if (lanes.empty())
     {
@@ -271,9 +258,16 @@ void LaneRack::paint (juce::Graphics& g)
         for (int i = shown.getStart(); i < shown.getEnd(); ++i)
         {
             // A partial repaint leaves out the lanes that draw nothing inside it.
-            if (! g.clipRegionIntersects (laneFootprint (i, lanes[(size_t) i].appear)))
+            const auto footprint = laneFootprint (i, lanes[(size_t) i].appear);
+            if (! g.clipRegionIntersects (footprint))
                 continue;
 
+            // Each shape is rasterised over the bounds of the clip and then cut to its rectangles: narrowed to the
+            // lane, a frame that repaints many lanes meets each shape with one or two rectangles, not all of them.
+            // The footprint's sides are the lanes' own sides or a gap no shape of the lane reaches, so the
+            // narrowing changes no pixel.
+            juce::Graphics::ScopedSaveState laneClip (g);
+            g.reduceClipRegion (footprint);
             const auto body = laneBounds (i);
 
             if (mode == modeTracks)
@@ -286,6 +280,70 @@ void LaneRack::paint (juce::Graphics& g)
     }
 
     paintSoloBanner (g);
+}
+
+float LaneRack::backdropOpacity() const noexcept
+{
+    return (1.0f - 0.5f * soloAmount) * revealFade * revealAlpha;
+}
+
+void LaneRack::paintGround (juce::Graphics& g) const
+{
+    const float width = (float) getWidth(), height = (float) getHeight();
+    const auto fill = atPaletteAlpha (rackFill);
+    g.setColour (fill);
+    g.fillRoundedRectangle (0.0f, 0.0f, width, height, 10.0f);
+    // A path filled under a small clip can come out a level light along the clip's edge, and the lanes' area,
+    // wholly inside the rounding, is where partial repaints clip: there the same opaque fill goes again as a plain
+    // rectangle, whose pixels do not depend on the clip.
+    if (fill.isOpaque())
+        g.fillRect (laneArea());
+    g.setColour (atPaletteAlpha (rackOutline));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f), 10.0f, 1.0f);
+
+    const float opacity = backdropOpacity();
+    if (backdrop.isValid() && opacity > 0.0f)
+    {
+        g.setOpacity (opacity);
+        g.drawImage (backdrop, { 0.0f, 0.0f, width, height });
+        g.setOpacity (1.0f);
+    }
+}
+
+bool LaneRack::paintCachedLaneGround (juce::Graphics& g)
+{
+    // Inside the lanes' area the ground is the opaque fill with the backdrop blended over it, the same for every
+    // frame until the size, the solo dim or the entrance moves. Kept for one-to-one pixels only (the cache is drawn
+    // the way the window is, so its pixels are the ones a full paint puts there); a repaint that reaches the rim
+    // draws the ground whole.
+    const auto area = laneArea();
+    const auto fill = atPaletteAlpha (rackFill);
+    // (The rack slides in on a translation during its entrance; copied at a fraction of a pixel, the cache would
+    // be resampled.)
+    if (! juce::approximatelyEqual (pixelScale, 1.0f) || isTransformed() || ! fill.isOpaque() || ! backdrop.isValid()
+        || area.isEmpty() || ! area.contains (g.getClipBounds()))
+        return false;
+
+    const float opacity = backdropOpacity();
+    if (! laneGround.isValid() || laneGround.getBounds() != area.withZeroOrigin() || laneGroundOpacity != opacity
+        || laneGroundFill != fill)
+    {
+        laneGround = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+        juce::Graphics cache (laneGround);
+        cache.setOrigin (-area.getPosition());
+        cache.setColour (fill);
+        cache.fillRect (area);
+        if (opacity > 0.0f)
+        {
+            cache.setOpacity (opacity);
+            cache.drawImage (backdrop, getLocalBounds().toFloat());
+        }
+        laneGroundOpacity = opacity;
+        laneGroundFill = fill;
+    }
+
+    g.drawImageAt (laneGround, area.getX(), area.getY());
+    return true;
 }
 
 juce::Rectangle<float> LaneRack::scrollTrack() const noexcept

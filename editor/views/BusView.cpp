@@ -597,19 +597,8 @@ void BusView::paint (juce::Graphics& g)
     const auto header = revealStepOf (0);
     const auto controls = revealStepOf (2);
 
-    // The rack fills its body opaquely once its entrance is over, and it is repainted on most frames: a frame's
-    // repaint leaves out the room beneath it. A whole-window paint keeps its one clip rectangle, which the
-    // software renderer fills faster than the same area with the rack cut out.
-    const auto rackReveal = revealStepOf (1);
-    const bool wholeView = g.getClipBounds().contains (getLocalBounds());
-    if (! wholeView && rack.isVisible() && rackReveal.alpha >= 1.0f && rackReveal.offsetPx == 0.0f)
-    {
-        constexpr int rackCorner = 10;
-        g.excludeClipRegion (rack.getBounds().reduced (rackCorner, 0));
-        g.excludeClipRegion (rack.getBounds().reduced (0, rackCorner));
-        if (g.isClipEmpty())
-            return;
-    }
+    if (! leaveOutSettledRack (g, rack, 1))
+        return;
 
     paintGroundAndBackdrop (g);
 

@@ -354,6 +354,9 @@ juce::Colour ChannelView::accentAt (float alpha) const
 
 void ChannelView::paint (juce::Graphics& g)
 {
+    if (! leaveOutSettledRack (g, rack, 1))
+        return;
+
     paintGroundAndBackdrop (g);
 
     const auto [a0, y0] = revealStepOf (0);

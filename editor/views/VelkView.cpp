@@ -213,6 +213,19 @@ void VelkView::paintGroundAndBackdrop (juce::Graphics& g)
     g.drawImage (settledBackdrop, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
+bool VelkView::leaveOutSettledRack (juce::Graphics& g, const juce::Component& rack, int rackRevealGroup) const
+{
+    const auto rackReveal = revealStepOf (rackRevealGroup);
+    const bool wholeView = g.getClipBounds().contains (getLocalBounds());
+    if (wholeView || ! rack.isVisible() || rackReveal.alpha < 1.0f || rackReveal.offsetPx != 0.0f)
+        return true;
+
+    constexpr int rackCorner = 10;
+    g.excludeClipRegion (rack.getBounds().reduced (rackCorner, 0));
+    g.excludeClipRegion (rack.getBounds().reduced (0, rackCorner));
+    return ! g.isClipEmpty();
+}
+
 bool VelkView::paintsSettledRoom() const noexcept
 {
     return dim <= 0.0f && revealState == revealDone && backdropImage.isValid();

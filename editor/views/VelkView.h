@@ -102,6 +102,12 @@ public:
         fully revealed, with a backdrop. */
     bool paintsSettledRoom() const noexcept;
 
+    /** The group rack fills its body opaquely once its entrance is over and is repainted on most frames, so a
+        partial repaint of the view leaves out the room beneath it (all but the rack's rounded corners). A whole-view
+        paint keeps its one clip rectangle, which the software renderer fills faster than the same area with the
+        rack cut out. False when nothing of the view is left to paint. */
+    bool leaveOutSettledRack (juce::Graphics& g, const juce::Component& rack, int rackRevealGroup) const;
+
     /** How far the view is dimmed, 0..1; changes below 0.004 are ignored, except a landing on 0 or 1. */
     void setDim (float amount);
 
