@@ -374,8 +374,10 @@ void LaneRack::repaintWhatMoved (bool refreshed)
     else
     {
         askedAreas.clearQuick();
+        rightColumnRows = {};
         for (int i = shown.getStart(); i < shown.getEnd(); ++i)
             repaintLane (i, shownLaneLooks[(size_t) i], laneLooks[(size_t) i]);
+        askRightColumn();
 
         // The peer paints all areas of a frame through one clip, and JUCE's renderer meets every shape with each
         // rectangle of the clip on its rows: Tracks rows stack, one rectangle a row, but columns stand side by side,
@@ -419,8 +421,15 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
         // body alone passes in full rows, and runs on to the lanes' right side.
         if (mode == modeTracks)
         {
-            const auto well = rackgeom::rowBoxes (body).meter.getSmallestIntegerContainer();
-            ask (well.withLeft (well.getX() - 1).withRight (lanesArea.getRight()).getIntersection (lanesArea));
+            // The well beyond the bar's farther end keeps its pixels, and so does the trim column; the right
+            // side this leaves inside the row is made good by the lanes' last column (askRightColumn).
+            const auto meter = rackgeom::rowBoxes (body).meter;
+            const auto well = meter.getSmallestIntegerContainer();
+            const int farEnd = (int) std::ceil (meter.getX() + std::max (before.meterLength, now.meterLength)) + 1;
+            ask (well.withLeft (well.getX() - 1).withRight (std::min (farEnd, well.getRight()))
+                     .getIntersection (lanesArea));
+            rightColumnRows = rightColumnRows.isEmpty() ? well.getVerticalRange()
+                                                        : rightColumnRows.getUnionWith (well.getVerticalRange());
         }
         else
         {
@@ -436,6 +445,20 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
         const auto trim = rackgeom::rowBoxes (body).trim.getSmallestIntegerContainer();
         ask (lanesArea.withTop (trim.getY()).withBottom (trim.getBottom()).getIntersection (lanesArea));
     }
+}
+
+void LaneRack::askRightColumn()
+{
+    // A shape is rasterised over the bounds of the clip, and JUCE pulls an edge at or beyond the bounds' right
+    // side just inside it: a repaint whose right side cuts a row's body would leave that column a level light.
+    // The lanes' last column on the same rows carries every lane's clip to the lanes' right side, where a full
+    // paint clips them too; one pixel a row, and the trim column between stays out.
+    if (rightColumnRows.isEmpty())
+        return;
+
+    const auto lanesArea = laneArea();
+    ask (juce::Rectangle<int> (lanesArea.getRight() - 1, rightColumnRows.getStart(), 1, rightColumnRows.getLength())
+             .getIntersection (lanesArea));
 }
 
 void LaneRack::ask (juce::Rectangle<int> area)

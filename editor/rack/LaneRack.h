@@ -265,6 +265,9 @@ private:
     void ask (juce::Rectangle<int> area);
     static juce::Rectangle<int> boundsOf (const juce::Array<juce::Rectangle<int>>& areas);
     juce::Array<juce::Rectangle<int>> askedAreas; // this frame's, kept to reuse its storage
+    /** Asks for the lanes' last column on the rows whose meters repaint without reaching it. */
+    void askRightColumn();
+    juce::Range<int> rightColumnRows;             // this frame's rows of meters that stop short of the right side
 
     /** Focus that leaves the rack from one of its editors is a focus loss of the rack, which JUCE does not report
         to it. */

@@ -473,7 +473,8 @@ void LaneRack::paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectang
         g.drawText ("MUTED", juce::Rectangle<float> (mx, my, mw, mh), juce::Justification::centred, false);
     }
 
-    if (g.clipRegionIntersects (boxes.trim.getSmallestIntegerContainer()))
+    // The trim column draws nothing in the lanes' last column, which a frame of moving meters repaints alone.
+    if (g.clipRegionIntersects (boxes.trim.getSmallestIntegerContainer().withTrimmedRight (1)))
     {
         // Trim slider.
         const float sl = boxes.slider.getWidth();

@@ -51,15 +51,13 @@ struct RackRepaint : RackDesk
         {
             screen = fullPaint();
         }
-        else
+        else if (! recorder->areas.isEmpty())
         {
-            for (const auto& area : recorder->areas)
-            {
-                juce::Graphics g (screen);
-                g.reduceClipRegion (area);
-                g.fillAll (ground);
-                rack->paintEntireComponent (g, true);
-            }
+            // All of a frame's areas in one paint through one clip, as the peers do.
+            juce::Graphics g (screen);
+            g.reduceClipRegion (recorder->areas);
+            g.fillAll (ground);
+            rack->paintEntireComponent (g, true);
         }
         recorder->clear();
     }
