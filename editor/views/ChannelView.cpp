@@ -292,12 +292,7 @@ void ChannelView::readLabelAndRepaint()
         }
     }
 
-    // The text is made only when it may have changed: its tenth moved, or the level sits so near half a tenth
-    // that the text's rounding and this one may disagree.
-    const auto tenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
-    const auto nearHalfATenth = std::abs (std::abs (std::fmod (levelDb * 10.0f, 1.0f)) - 0.5f) < 0.01f;
-    const auto textMayDiffer = tenths != shownLevelTenths || nearHalfATenth;
-    shownLevelTenths = tenths;
+    shownLevelTenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
 
     if (labelChanged)
     {
@@ -309,9 +304,6 @@ void ChannelView::readLabelAndRepaint()
     }
 
     // A moving level changes only the readout's glyphs: repaint where the old and the new text draw ink.
-    if (! textMayDiffer)
-        return;
-
     if (const auto text = levelText (levelDb); text != shownReadout)
     {
         const auto ink = readoutInk (shownReadout).getUnion (readoutInk (text));
