@@ -152,10 +152,18 @@ float meterPosition (float levelDb) noexcept
     return x * x * x;
 }
 
+void glideToward (float& value, float target, float rate, float landing) noexcept
+{
+    value += rate * (target - value);
+    if (std::abs (target - value) < landing)
+        value = target;
+}
+
 void smoothLevel (float& level, float target, float rise, float fall) noexcept
 {
-    const float k = target > level ? rise : fall;
-    level += k * (target - level);
+    // A thousandth of a dB moves no mark by a visible amount; landing there lets a settled level hold exactly
+    // still, so its display stops asking for repaints.
+    glideToward (level, target, target > level ? rise : fall, 0.001f);
 }
 
 void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept
@@ -194,9 +202,10 @@ bool DrawnMarks::differsFrom (const DrawnMarks& other) const noexcept
 
 bool DrawnMarks::positionsDifferFrom (const DrawnMarks& other) const noexcept
 {
-    // A quarter of a pixel: less than that changes no more than the anti-aliasing of an edge.
+    // Any change at all: even a fraction of a pixel changes the anti-aliasing of an edge, and a partial repaint
+    // of a neighbour would then draw it where the rest of the display still shows the old one.
     for (size_t i = 0; i < positions.size(); ++i)
-        if (std::abs (positions[i] - other.positions[i]) >= 0.25f)
+        if (markMoved (positions[i], other.positions[i]))
             return true;
     return false;
 }
@@ -210,8 +219,9 @@ PhaseCell::~PhaseCell() = default;
 
 bool PhaseCell::advanceFrame()
 {
-    fast += 0.3f * (target - fast);
-    slow += 0.06f * (target - slow);
+    // A hundred-thousandth of the correlation range is far below a pixel of any bar.
+    glideToward (fast, target, 0.3f, 1.0e-5f);
+    glideToward (slow, target, 0.06f, 1.0e-5f);
     return repaintWhenMoved (*this, currentMarks(), paintedMarks);
 }
 
@@ -570,6 +580,10 @@ bool PushGlow::advanceFrame()
     if (std::abs (warmth - paintedWarmth) <= 0.004f && std::abs (flood - paintedFlood) <= 0.01f)
         return false;
 
+    // The glow shows the values of its last whole repaint: a neighbour's partial repaint over part of it then
+    // draws the same glow as the rest of it, not a step ahead.
+    paintedWarmth = warmth;
+    paintedFlood = flood;
     repaint();
     return true;
 }
@@ -581,17 +595,14 @@ juce::Colour PushGlow::glowColour (float floodAmount)
 
 void PushGlow::paint (juce::Graphics& g)
 {
-    paintedWarmth = warmth;
-    paintedFlood = flood;
-
-    if (warmth < 0.01f)
+    if (paintedWarmth < 0.01f)
         return;
 
     const float w = (float) getWidth();
     const float h = (float) getHeight();
-    const auto colour = glowColour (flood);
+    const auto colour = glowColour (paintedFlood);
     const auto centre = juce::Point<float> (w / 2.0f, h / 2.0f);
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alphaByte (warmth * 0.35f)), centre,
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (alphaByte (paintedWarmth * 0.35f)), centre,
                                              colour.withAlpha ((juce::uint8) 0),
                                              centre.translated (juce::jmin (w, h) / 2.0f, 0.0f), true));
     g.fillEllipse (0.0f, 0.0f, w, h);

@@ -14,6 +14,9 @@ namespace velk::widgets
 /** The meter law shared by the LEVEL cell and the meter: ((clamp (dB, -120, 0) + 120) / 120)^3, 0..1. */
 float meterPosition (float levelDb) noexcept;
 
+/** Moves a value toward its target by `rate` of the difference, landing on it once within `landing`. */
+void glideToward (float& value, float target, float rate, float landing) noexcept;
+
 /** Moves a displayed level toward its target by the rising or falling share of the difference. */
 void smoothLevel (float& level, float target, float rise, float fall) noexcept;
 
@@ -22,7 +25,7 @@ void smoothLevel (float& level, float target, float rise, float fall) noexcept;
 void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept;
 
 /** What a display drew last, in pixels and texts: a frame whose values would draw the same marks (every one
-    within a quarter of a pixel, every text the same) needs no repaint. */
+    the same to the bit, every text the same) needs no repaint. */
 struct DrawnMarks
 {
     static constexpr float nothingDrawn = -1.0e9f;
@@ -188,7 +191,7 @@ class PushGlow : public juce::Component
 public:
     float targetWarmth = 0.0f;
     float warmth = 0.0f;
-    float paintedWarmth = -1.0f;
+    float paintedWarmth = -1.0f;  // what the glow shows: the values of its last repaint request
     float flood = 0.0f;
     float targetFlood = 0.0f; // 1 with FLOOD on, else 0
     float paintedFlood = -1.0f;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace velk::widgets;
 using velk::test::expectRect;
@@ -271,6 +272,86 @@ TEST (BusMeters, TheGlowRepaintsOnlyPastItsThresholdsAndDrawsNothingWhenCold)
     EXPECT_LT (PushGlow::glowColour (0.5f).getSaturation(),
                juce::jmin (PushGlow::glowColour (0.0f).getSaturation(), PushGlow::glowColour (1.0f).getSaturation()))
         << "paler half way";
+}
+
+// Every move of a mark reaches the screen, however small, and a settled display lands and asks for nothing more.
+TEST (BusMeters, SmallMovesRepaintAndSettledDisplaysLandExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (float target)> advance;
+        std::function<float()> value;
+    };
+
+    PhaseCell phase;
+    phase.setBounds (0, 0, 180, 78);
+    LevelCell level;
+    level.setBounds (0, 0, 180, 78);
+    BusMeter meter;
+    meter.setBounds (0, 0, 96, 320);
+
+    // One frame, then the paint a window would give what it asked for.
+    const auto frame = [] (juce::Component& display, bool asked)
+    {
+        velk::test::paintToImage (display);
+        return asked;
+    };
+    const Case cases[] = {
+        { "phase", [&] (float t) { phase.target = t; return frame (phase, phase.advanceFrame()); },
+          [&] { return phase.slow; } },
+        { "level", [&] (float t) { level.target = t; return frame (level, level.advanceFrame()); },
+          [&] { return level.level; } },
+        { "bus meter",
+          [&] (float t) { meter.targetL = meter.targetR = meter.targetPre = t; return frame (meter, meter.advanceFrame()); },
+          [&] { return meter.levelL; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const float target = -0.5f;
+        int frames = 0;
+        while (c.value() != target && frames < 2000)
+        {
+            c.advance (target);
+            ++frames;
+        }
+        EXPECT_EQ (c.value(), target) << "landed exactly";
+
+        // Held once the hold has fallen to the level too: nothing more to draw.
+        for (int i = 0; i < 200; ++i)
+            c.advance (target);
+        EXPECT_FALSE (c.advance (target)) << "settled";
+
+        // A step far below a quarter of a pixel still moves an edge's anti-aliasing.
+        EXPECT_TRUE (c.advance (target + 0.01f)) << "a tiny move repaints";
+    }
+}
+
+// Between two repaints the glow keeps showing what its last one drew: a neighbour's partial repaint over part of
+// it then matches the rest.
+TEST (BusMeters, TheGlowDrawsWhatItsLastRepaintShowed)
+{
+    PushGlow glow;
+    glow.setBounds (0, 0, 120, 120);
+    // The glow's alpha byte is warmth x 0.35 x 255: 0.498 gives 44, 0.501 gives 45, less than 0.004 apart.
+    glow.warmth = glow.targetWarmth = 0.498f;
+    ASSERT_TRUE (glow.advanceFrame());
+    const auto shown = velk::test::paintToImage (glow);
+
+    glow.targetWarmth = 0.513f;
+    ASSERT_FALSE (glow.advanceFrame()) << "a step within the threshold asks for no repaint";
+    EXPECT_NE (glow.warmth, glow.paintedWarmth);
+
+    const auto partial = velk::test::paintToImage (glow);
+    const juce::Image::BitmapData a (shown, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (partial, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            differing += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (BusMeters, Snapshots)
