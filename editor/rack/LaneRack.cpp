@@ -1,6 +1,7 @@
 #include "editor/rack/LaneRack.h"
 
 #include "editor/rack/LaneRackGeometry.h"
+#include "editor/theme/ViewDrawing.h"
 
 #include <algorithm>
 #include <array>
@@ -35,13 +36,6 @@ constexpr float fadeLanding = 1.0f / 1024.0f;
 constexpr float warmthLanding = 1.0f / 4096.0f;
 constexpr float meterLanding = 1.0f / 4096.0f;
 constexpr float scrollLanding = 1.0f / 16.0f;
-
-/** One frame of a glide toward target at this rate, landing on it within `landing`. */
-float glide (float value, float target, float rate, float landing) noexcept
-{
-    const float next = value + (target - value) * rate;
-    return std::abs (target - next) < landing ? target : next;
-}
 
 /** The number of bytes a UTF-8 sequence starting with this lead byte takes; 0 for a byte that cannot lead. */
 int utf8SequenceLength (unsigned char lead) noexcept
@@ -296,8 +290,8 @@ void LaneRack::frameTick()
     for (const auto& lane : lanes)
         anySoloed = anySoloed || lane.soloed;
 
-    soloAmount = glide (soloAmount, anySoloed ? 1.0f : 0.0f, soloGlide, fadeLanding);
-    scrollPos = glide (scrollPos, scrollTarget, scrollGlide, scrollLanding);
+    soloAmount = velk::glideToward (soloAmount, anySoloed ? 1.0f : 0.0f, soloGlide, fadeLanding);
+    scrollPos = velk::glideToward (scrollPos, scrollTarget, scrollGlide, scrollLanding);
 
     // A settled rack (silence, a paused transport) draws the same pixels frame after frame, and a live one mostly
     // moves its meters: repaint only what would look different.
@@ -400,9 +394,10 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
         return;
 
     // JUCE's rasteriser is exact at a clip's top and bottom but not at its sides: a shape's edge at or beyond the
-    // right side moves just inside it, and a row that a shape covers in part comes out a level off in the first
-    // column. So an area's sides go where every paint of the lanes clips anyway or where they cut no shape but in
-    // full rows: a Tracks row runs to the lanes' right side, a column from the gap before it to the gap after it.
+    // right side of the clip's bounds moves just inside it, and a row that a shape covers in part comes out a level
+    // off in the first column. So an area's sides go where every paint of the lanes clips anyway or where they cut
+    // no shape but in full rows (a column from the gap before it to the gap after it), and a Tracks meter that
+    // stops short of the lanes' right side takes their last column along (askRightColumn).
     const auto lanesArea = laneArea();
 
     if (! before.sameBesidesMeterAndTrim (now))
@@ -416,9 +411,8 @@ void LaneRack::repaintLane (int index, const LaneLook& before, const LaneLook& n
     if (! before.sameMeter (now))
     {
         // The bar's gradient stretches over its length, so a new length or warmth recolours all of it, from its
-        // start to the farther of its two ends. A column repaints that span's rows. A row cannot end its area
-        // there, inside the well's anti-aliased top and bottom rows: it starts a pixel before the well, where the
-        // body alone passes in full rows, and runs on to the lanes' right side.
+        // start to the farther of its two ends. A column repaints that span's rows. A row repaints the well's rows
+        // from a pixel before the well, where the body alone passes in full rows, to a pixel past the farther end.
         if (mode == modeTracks)
         {
             // The well beyond the bar's farther end keeps its pixels, and so does the trim column; the right
@@ -619,10 +613,10 @@ void LaneRack::updateLaneValues()
         const auto& s = registry.slot (lane.slot);
 
         const float meter = meterTarget (loadRelaxed (s.peakL), loadRelaxed (s.peakR));
-        lane.meter = glide (lane.meter, meter, meter > lane.meter ? meterRise : meterFall, meterLanding);
+        lane.meter = velk::glideToward (lane.meter, meter, meter > lane.meter ? meterRise : meterFall, meterLanding);
 
         const float warmth = std::clamp (saturation * loadRelaxed (s.warmth), 0.0f, 1.0f);
-        lane.warmth = glide (lane.warmth, warmth, warmthGlide, warmthLanding);
+        lane.warmth = velk::glideToward (lane.warmth, warmth, warmthGlide, warmthLanding);
 
         if (ride.holds (lane.handle))
         {
@@ -640,8 +634,8 @@ void LaneRack::updateLaneValues()
         lane.soloed = loadRelaxed (s.solo) != 0;
         lane.inactive = loadRelaxed (s.bypassed) != 0 || loadRelaxed (s.prepared) == 0;
 
-        lane.appear = glide (lane.appear, 1.0f, appearGlide, fadeLanding);
-        lane.inactiveFade = glide (lane.inactiveFade, lane.inactive ? 1.0f : 0.0f, inactiveGlide, fadeLanding);
+        lane.appear = velk::glideToward (lane.appear, 1.0f, appearGlide, fadeLanding);
+        lane.inactiveFade = velk::glideToward (lane.inactiveFade, lane.inactive ? 1.0f : 0.0f, inactiveGlide, fadeLanding);
     }
 }
 

@@ -129,6 +129,12 @@ float ease (float x) noexcept
     return 1.0f - rest * rest * rest;
 }
 
+float glideToward (float value, float target, float rate, float landing) noexcept
+{
+    const float next = value + (target - value) * rate;
+    return std::abs (target - next) < landing ? target : next;
+}
+
 juce::uint8 alphaByte (float strength) noexcept
 {
     if (strength <= 0.0f)

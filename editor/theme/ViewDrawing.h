@@ -17,6 +17,10 @@ float ease (float x) noexcept;
 /** The alpha byte of a strength: 0 at or below 0, 255 at or above 1, else strength x 255 rounded. */
 juce::uint8 alphaByte (float strength) noexcept;
 
+/** One frame of a glide toward `target` by `rate` of the way, landing on it once the rest is below `landing`: a
+    step the drawing cannot show, so a settled display holds exactly still and asks for no repaint. */
+float glideToward (float value, float target, float rate, float landing) noexcept;
+
 /** A colour that fades toward its target along the shorter way round the hue circle. The owner advances
     elapsedMs; getCurrent reads the colour at that time. */
 struct AnimatedColour

@@ -292,8 +292,6 @@ void ChannelView::readLabelAndRepaint()
         }
     }
 
-    shownLevelTenths = static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
-
     if (labelChanged)
     {
         shownReadout = levelText (levelDb);

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -52,7 +53,11 @@ public:
     const std::array<juce::Rectangle<float>, 3>& getKnobWells() const noexcept { return knobWells; }
     const juce::String& getShownLabel() const noexcept { return labelUpper; }
     float getLevelDb() const noexcept { return levelDb; }
-    int getShownLevelTenths() const noexcept { return shownLevelTenths; }
+    /** The shown level in tenths of a dB, rounded to the nearest (silence as -120 dB). */
+    int getShownLevelTenths() const noexcept
+    {
+        return static_cast<int> (std::lround (juce::jmax (levelDb, silenceDb) * 10.0f));
+    }
     /** Where the level readout draws ink for `text`, with a pixel of margin, in view coordinates: what a level
         change repaints, for the old text and the new. */
     juce::Rectangle<int> readoutInk (const juce::String& text) const;
@@ -82,7 +87,6 @@ private:
     juce::String label{"THIS TRACK"};
     juce::String labelUpper{"THIS TRACK"};
     float levelDb = silenceDb;
-    int shownLevelTenths = -12000;
     juce::String shownReadout{"-inf"}; // the readout text the last repaint asked for
     static constexpr float readoutScale = 0.3f;
     VelkSummingAudioProcessor& processor;

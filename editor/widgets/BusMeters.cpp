@@ -115,7 +115,7 @@ namespace
     /** Any change at all, however small: a partial repaint must draw what a full paint would. */
     bool markMoved (float from, float to) noexcept
     {
-        return std::abs (from - to) > 0.0f;
+        return from != to;
     }
 
     bool neverDrawn (const DrawnMarks& marks)
@@ -152,18 +152,11 @@ float meterPosition (float levelDb) noexcept
     return x * x * x;
 }
 
-void glideToward (float& value, float target, float rate, float landing) noexcept
-{
-    value += rate * (target - value);
-    if (std::abs (target - value) < landing)
-        value = target;
-}
-
 void smoothLevel (float& level, float target, float rise, float fall) noexcept
 {
     // A thousandth of a dB moves no mark by a visible amount; landing there lets a settled level hold exactly
     // still, so its display stops asking for repaints.
-    glideToward (level, target, target > level ? rise : fall, 0.001f);
+    level = glideToward (level, target, target > level ? rise : fall, 0.001f);
 }
 
 void followPeak (float& hold, int& holdFrames, float level, int framesToHold, float fallPerFrame) noexcept
@@ -220,8 +213,8 @@ PhaseCell::~PhaseCell() = default;
 bool PhaseCell::advanceFrame()
 {
     // A hundred-thousandth of the correlation range is far below a pixel of any bar.
-    glideToward (fast, target, 0.3f, 1.0e-5f);
-    glideToward (slow, target, 0.06f, 1.0e-5f);
+    fast = glideToward (fast, target, 0.3f, 1.0e-5f);
+    slow = glideToward (slow, target, 0.06f, 1.0e-5f);
     return repaintWhenMoved (*this, currentMarks(), paintedMarks);
 }
 

@@ -14,9 +14,6 @@ namespace velk::widgets
 /** The meter law shared by the LEVEL cell and the meter: ((clamp (dB, -120, 0) + 120) / 120)^3, 0..1. */
 float meterPosition (float levelDb) noexcept;
 
-/** Moves a value toward its target by `rate` of the difference, landing on it once within `landing`. */
-void glideToward (float& value, float target, float rate, float landing) noexcept;
-
 /** Moves a displayed level toward its target by the rising or falling share of the difference. */
 void smoothLevel (float& level, float target, float rise, float fall) noexcept;
 
@@ -119,8 +116,8 @@ public:
     DrawnMarks paintedMarks;
 
     static CellLayout layoutFor (float width, float height);
-    /** Where the pixels of a cell of `layout` differ between two sets of marks: the span each moved mark (the
-        fill's end with its rounded corners, the hold line) crossed, with their anti-aliased edges. */
+    /** Where the pixels of a cell of `layout` differ between two sets of marks: the bar's rows with the hold
+        line's reach, across the cell, when the fill or the hold line moved; nothing otherwise. */
     static juce::RectangleList<int> movedArea (const CellLayout& layout, const DrawnMarks& from, const DrawnMarks& to);
 
     void paint (juce::Graphics& g) override;
