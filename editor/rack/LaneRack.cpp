@@ -657,6 +657,7 @@ void LaneRack::resized()
     hideTrimEntry();
     updateLaneScale();
     clampScroll();
+    placeScaleLabels();
     rebuildBackdrop();
 }
 

@@ -2,11 +2,13 @@
 
 #include "core/PluginProcessor.h"
 #include "core/group/Registry.h"
+#include "editor/rack/LaneTextEditor.h"
 #include "uikit/ui/MillisecondClock.h"
 #include "uikit/ui/WheelAccumulator.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -174,7 +176,11 @@ private:
     float laneAlpha (const Lane& lane) const noexcept;
     juce::Colour atPaletteAlpha (juce::Colour c) const noexcept;
     void rebuildBackdrop();
-    void paintMeterScale (juce::Graphics& g) const;
+    /** The meter scale's marks, into the backdrop. */
+    void paintScaleMarks (juce::Graphics& g) const;
+    /** The scale's labels, over the lanes. */
+    void paintScaleLabels (juce::Graphics& g) const;
+    void placeScaleLabels();
     void paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
     void paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
     /** The scroll bar's track, or empty while every lane fits. */
@@ -206,13 +212,24 @@ private:
     float revealAlpha = 1.0f;
     float pixelScale = 1.0f;
     juce::Image backdrop;
+
+    /** A label of the meter scale. It sits where lanes run, so it is drawn after them, on a patch of the rack's
+        own ground around its glyphs: over a lane it reads as the same text as beside one. */
+    struct ScaleLabel
+    {
+        const char* text = "";
+        juce::Rectangle<float> box;
+        juce::Justification justification = juce::Justification::centred;
+        juce::Rectangle<int> patch;
+    };
+    std::array<ScaleLabel, 5> scaleLabels;
     juce::Image laneGround;            // the lanes' area of the ground, one-to-one pixels; see paintCachedLaneGround
     float laneGroundOpacity = -1.0f;   // the backdrop opacity and fill it was drawn with
     juce::Colour laneGroundFill;
     int dragIndex = -1;
     float dragTrimDb = 0.0f;
     float lastDragX = 0.0f;
-    juce::TextEditor renameEditor, trimEditor;
+    LaneTextEditor renameEditor, trimEditor;
     juce::String trimEditText, rejectedTrimText;
     velk::group::SlotHandle renameLane, trimEntryLane, selectedLane, dragLane, soloPressLane;
     TrimGesture trimGesture;

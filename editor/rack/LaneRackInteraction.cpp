@@ -64,6 +64,10 @@ void LaneRack::setUpEditors()
     };
     renameEditor.onFocusLost = [this]
     {
+        // A report that comes once the editor was opened again, or took the focus back, is left alone.
+        if (! renameEditor.focusLossApplies())
+            return;
+
         juce::Component::SafePointer<LaneRack> self (this);
         commitRename();
         if (self != nullptr)
@@ -83,6 +87,11 @@ void LaneRack::setUpEditors()
     };
     trimEditor.onFocusLost = [this]
     {
+        // A click on another lane's value box has already committed this entry and opened it over that lane by
+        // the time this report comes: it must not close the new one.
+        if (! trimEditor.focusLossApplies())
+            return;
+
         juce::Component::SafePointer<LaneRack> self (this);
         if (trimEditor.isVisible())
             commitTrimEntry();
@@ -119,6 +128,7 @@ void LaneRack::startRename (int index)
     closeRename();
     ensureLaneVisible (i);
     renameLane = handle;
+    renameEditor.beginOpening();
     renameEditor.setBounds (rackgeom::nameEditorBounds (laneBounds (i)));
     renameEditor.setText (lanes[(size_t) i].name, juce::dontSendNotification);
     renameEditor.setVisible (true);
@@ -159,6 +169,7 @@ void LaneRack::openTrimEntry (int index)
         return;
 
     trimEntryLane = handle;
+    trimEditor.beginOpening();
     trimEditText = trimText (dB);
     trimEditor.setBounds (rackgeom::trimEntryBounds (laneBounds (i)));
     trimEditor.setText (trimEditText, juce::dontSendNotification);

@@ -186,43 +186,115 @@ void LaneRack::rebuildBackdrop()
     const velk::RoomLighting lighting { 0.03f, 0.07f, 0.0f, 0.06f, 0.09f, 0.0f, 0.0f, 0.5f, 0.3f, 0.055f };
     velk::paintRoom (g, area, mode == modeTracks ? busAccent : channelAccent, lighting, 1.0f);
 
-    paintMeterScale (g);
+    paintScaleMarks (g);
 
     velk::paintCornerShade (g, area, 0.12f);
     velk::paintGrain (g, area, 0.008f);
 }
 
-void LaneRack::paintMeterScale (juce::Graphics& g) const
+namespace
 {
-    static constexpr float marks[] = { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f };
-    static const char* const labels[] = { "0", "-6", "-12", "-24", "-48" };
+constexpr float scaleMarks[] = { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f };
+constexpr const char* scaleTexts[] = { "0", "-6", "-12", "-24", "-48" };
 
+/** A mark's place along the rack's meters, 0 at -60 dB and 1 at 0 dB. */
+constexpr float scalePosition (float dB) noexcept
+{
+    return (dB + 60.0f) / 60.0f;
+}
+
+juce::Font scaleFont()
+{
+    return loom7::glass::makeFont (9.0f, false);
+}
+} // namespace
+
+void LaneRack::paintScaleMarks (juce::Graphics& g) const
+{
     const float iw = innerWidth(), ih = innerHeight();
     const auto accent = mode == modeTracks ? busAccent : channelAccent;
-    g.setFont (loom7::glass::makeFont (9.0f, false));
 
-    for (size_t k = 0; k < std::size (marks); ++k)
+    for (const float dB : scaleMarks)
     {
-        const float dB = marks[k];
-        const float position = (dB + 60.0f) / 60.0f;
         g.setColour (dB == 0.0f ? accent.withAlpha ((juce::uint8) 0x33) : hairline.withAlpha ((juce::uint8) 0x8c));
 
         if (mode == modeTracks)
         {
-            const float x = position * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
+            const float x = scalePosition (dB) * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
             g.drawLine (x, 12.0f, x, ih - 2.0f, 1.0f);
-            g.setColour (dimText);
-            g.drawText (labels[k], juce::Rectangle<float> (x - 16.0f, ih - 1.0f, 32.0f, 10.0f),
-                        juce::Justification::centred, true);
         }
         else
         {
-            const float y = (ih - 2.0f) - position * (ih - 24.0f);
+            const float y = (ih - 2.0f) - scalePosition (dB) * (ih - 24.0f);
             g.drawLine (12.0f, y, iw - 16.0f, y, 1.0f);
-            g.setColour (dimText);
-            g.drawText (labels[k], juce::Rectangle<float> (iw - 14.0f, y - 5.0f, 22.0f, 10.0f),
-                        juce::Justification::centredRight, true);
         }
+    }
+}
+
+void LaneRack::placeScaleLabels()
+{
+    // Each label lies under the end of its mark: below the rows' marks in Tracks, beside the columns' marks in
+    // Group lanes. The patch holds the glyphs with two pixels to spare on either side, within the label's box.
+    constexpr float margin = 2.0f;
+    const float iw = innerWidth(), ih = innerHeight();
+    const auto font = scaleFont();
+
+    for (size_t k = 0; k < scaleLabels.size(); ++k)
+    {
+        auto& label = scaleLabels[k];
+        label.text = scaleTexts[k];
+        const float inkWidth = font.getStringWidthFloat (label.text);
+
+        if (mode == modeTracks)
+        {
+            const float x = scalePosition (scaleMarks[k]) * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
+            label.box = { x - 16.0f, ih - 1.0f, 32.0f, 10.0f };
+            label.justification = juce::Justification::centred;
+            label.patch = label.box.withSizeKeepingCentre (inkWidth + 2.0f * margin, label.box.getHeight())
+                              .getSmallestIntegerContainer();
+        }
+        else
+        {
+            const float y = (ih - 2.0f) - scalePosition (scaleMarks[k]) * (ih - 24.0f);
+            label.box = { iw - 14.0f, y - 5.0f, 22.0f, 10.0f };
+            label.justification = juce::Justification::centredRight;
+            label.patch = label.box.withLeft (label.box.getRight() - inkWidth - margin)
+                              .withWidth (inkWidth + 2.0f * margin)
+                              .getSmallestIntegerContainer();
+        }
+    }
+}
+
+void LaneRack::paintScaleLabels (juce::Graphics& g) const
+{
+    const float opacity = backdropOpacity();
+    if (opacity <= 0.0f)
+        return;
+
+    // The patch is the ground as the rack paints it there: its opaque fill with the backdrop over it. While the
+    // rack fades in its fill lets the view through, which a patch cannot show; the labels then go without one.
+    const auto fill = atPaletteAlpha (rackFill);
+    const bool patched = fill.isOpaque() && backdrop.isValid();
+    const auto bounds = getLocalBounds().toFloat();
+
+    for (const auto& label : scaleLabels)
+    {
+        if (! g.clipRegionIntersects (label.patch))
+            continue;
+
+        if (patched)
+        {
+            juce::Graphics::ScopedSaveState patch (g);
+            g.reduceClipRegion (label.patch);
+            g.setColour (fill);
+            g.fillRect (label.patch);
+            g.setOpacity (opacity);
+            g.drawImage (backdrop, bounds);
+        }
+
+        g.setColour (dimText.withAlpha (opacity));
+        g.setFont (scaleFont());
+        g.drawText (label.text, label.box, label.justification, true);
     }
 }
 
@@ -247,6 +319,7 @@ void LaneRack::paint (juce::Graphics& g)
         g.setFont (rackFont (10.0f, true, 0.14f));
         g.drawFittedText (emptyGroupText, 24, 24, std::max (getWidth() - 48, 0), std::max (getHeight() - 48, 0),
                           juce::Justification::centred, 3);
+        paintScaleLabels (g);
         return;
     }
 
@@ -279,6 +352,7 @@ void LaneRack::paint (juce::Graphics& g)
         paintScrollBar (g);
     }
 
+    paintScaleLabels (g);
     paintSoloBanner (g);
 }
 

@@ -69,6 +69,11 @@ bool PressableHeaderWidget::ignoresKey (const juce::KeyPress& key) const
     return ! isEnabled() || hasCommandOrAlt (key);
 }
 
+void PressableHeaderWidget::focusGained (FocusChangeType)
+{
+    repaint(); // the focus ring shows, whether the focus came by a click, by Tab or from the code
+}
+
 void PressableHeaderWidget::focusLost (FocusChangeType)
 {
     pressed = false;

@@ -25,6 +25,7 @@ public:
     bool isPressed() const noexcept { return pressed; }
 
     void visibilityChanged() override;
+    void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
 
 protected:

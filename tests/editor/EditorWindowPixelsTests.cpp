@@ -119,6 +119,57 @@ protected:
         window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
     }
 
+    /** Types text character by character into whatever has the keyboard focus. */
+    void type (const juce::String& text)
+    {
+        for (const auto c : text)
+            window->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    }
+
+    /** A double-click of the left button at a point of `c`: both presses reach the rack before any message
+        posted by the first one is delivered, as when a host hands over a burst of events. */
+    void doubleClick (juce::Component& c, juce::Point<float> p)
+    {
+        const auto at = inWindow (c, p);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        mouse (at, {});
+    }
+
+    /** The Channel processor behind lane `lane` of a rack. */
+    VelkSummingAudioProcessor& channelOfLane (const LaneRack& rack, int lane)
+    {
+        const int slot = rack.getLanes()[(size_t) lane].slot;
+        for (int i = 0; i < desk->getNumChannels(); ++i)
+            if (desk->channel (i).getSlotIndex() == slot)
+                return desk->channel (i);
+
+        ADD_FAILURE() << "no Channel in slot " << slot;
+        return desk->channel (0);
+    }
+
+    static float trimDbOf (VelkSummingAudioProcessor& p)
+    {
+        return p.getParameters().getRawParameterValue ("trim")->load();
+    }
+
+    /** Presses Tab until `target` has the keyboard focus, a frame after each press; after each the screen must
+        equal a full paint, wherever the focus went. False when the focus never reached it. */
+    bool tabUntilFocused (juce::Component& target, const char* name)
+    {
+        for (int press = 0; press < 60; ++press)
+        {
+            key (juce::KeyPress::tabKey);
+            frames (1);
+            expectScreenEqualsFullRepaint ((juce::String (name) + "-tab-" + juce::String (press)).toRawUTF8());
+            if (target.hasKeyboardFocus (false))
+                return true;
+        }
+        return false;
+    }
+
     std::unique_ptr<Desk> desk;
     std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
     std::unique_ptr<loom7::test::HostWindow> window;
@@ -247,6 +298,88 @@ TEST_F (EditorWindowPixels, BusEditorFocusLeavesTheTrimEntryUnchanged)
     expectScreenEqualsFullRepaint ("bus-trim-entry-click-on-a-knob");
 }
 
+TEST_F (EditorWindowPixels, BusEditorAClickOnAnotherLanesValueCommitsAndMovesTheEntry)
+{
+    makeDesk (16);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+    auto& entry = rack.getTrimEditor();
+    auto& first = channelOfLane (rack, 7);
+    auto& second = channelOfLane (rack, 9);
+
+    click (rack, centreOf (boxesOfLane (rack, 7).value));
+    frames (2);
+    ASSERT_TRUE (entry.isVisible());
+    type ("4.5");
+
+    // The press on lane 9's value box takes the focus from the entry: JUCE reports that loss through a posted
+    // message, which comes only after the press has committed lane 7 and opened the entry over lane 9.
+    click (rack, centreOf (boxesOfLane (rack, 9).value));
+    palven::presets::testsupport::pumpPending();
+    frames (2);
+
+    EXPECT_FLOAT_EQ (trimDbOf (first), 4.5f);
+    ASSERT_TRUE (entry.isVisible()) << "the entry over the clicked lane stays open";
+    EXPECT_TRUE (entry.hasKeyboardFocus (false));
+    EXPECT_EQ (entry.getBounds(), velk::rackgeom::trimEntryBounds (rack.laneBounds (9)));
+    EXPECT_EQ (entry.getText(), juce::String (trimDbOf (second), 2));
+    expectScreenEqualsFullRepaint ("bus-trim-entry-moved-to-another-lane");
+
+    type ("-3");
+    key (juce::KeyPress::returnKey);
+    frames (2);
+    EXPECT_FLOAT_EQ (trimDbOf (second), -3.0f);
+    EXPECT_FLOAT_EQ (trimDbOf (first), 4.5f);
+    EXPECT_FALSE (entry.isVisible());
+    expectScreenEqualsFullRepaint ("bus-trim-entry-committed-on-the-other-lane");
+}
+
+TEST_F (EditorWindowPixels, BusEditorADoubleClickOnAnotherLanesNameMovesTheNameEditor)
+{
+    makeDesk (16);
+    openEditorOn (desk->bus());
+    auto& rack = busView().rack;
+    auto& editorOfNames = rack.getRenameEditor();
+    const auto nameAt = [&rack] (int lane) { return centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)); };
+
+    doubleClick (rack, nameAt (7));
+    palven::presets::testsupport::pumpPending();
+    frames (2);
+    ASSERT_TRUE (editorOfNames.isVisible());
+    type ("Kick in");
+
+    // The first press commits lane 7's name and the second opens the editor over lane 9, both before the focus
+    // loss of the first press is reported.
+    doubleClick (rack, nameAt (9));
+    const auto ninthName = rack.getLanes()[9].name;
+    palven::presets::testsupport::pumpPending();
+    frames (2);
+
+    EXPECT_EQ (rack.getLanes()[7].name, "Kick in");
+    ASSERT_TRUE (editorOfNames.isVisible()) << "the name editor over the clicked lane stays open";
+    EXPECT_TRUE (editorOfNames.hasKeyboardFocus (false));
+    EXPECT_EQ (editorOfNames.getText(), ninthName);
+    EXPECT_EQ (rack.getLanes()[9].name, ninthName);
+
+    type ("Snare top");
+    key (juce::KeyPress::returnKey);
+    frames (2);
+    EXPECT_EQ (rack.getLanes()[9].name, "Snare top");
+    EXPECT_EQ (rack.getLanes()[7].name, "Kick in");
+    expectScreenEqualsFullRepaint ("bus-renamed-two-lanes");
+}
+
+TEST_F (EditorWindowPixels, BusEditorTabShowsTheHeaderWidgetsFocusRings)
+{
+    makeDesk (6);
+    openEditorOn (desk->bus());
+    editor->grabKeyboardFocus();
+    frames (1);
+
+    EXPECT_TRUE (tabUntilFocused (busView().groupChip, "bus-chip"));
+    EXPECT_TRUE (tabUntilFocused (busView().modeSwitch, "bus-switch"));
+}
+
 TEST_F (EditorWindowPixels, BusEditorSoloOnAndOff)
 {
     makeDesk (12);
@@ -305,6 +438,45 @@ TEST_F (EditorWindowPixels, ChannelEditorAChannelJoinsAndASoloComesAndGoes)
     frames (soloFadeFrames);
     expectScreenEqualsFullRepaint ("channel-solo-off");
     EXPECT_EQ (channelView().dim, 0.0f) << "an undimmed view paints its room from the opaque cache";
+}
+
+TEST_F (EditorWindowPixels, ChannelEditorTabShowsTheHeaderWidgetsFocusRings)
+{
+    makeDesk (6);
+    openEditorOn (desk->channel (0));
+    editor->grabKeyboardFocus();
+    frames (1);
+
+    EXPECT_TRUE (tabUntilFocused (channelView().getGroupChip(), "channel-chip"));
+    EXPECT_TRUE (tabUntilFocused (channelView().getModeSwitch(), "channel-switch"));
+}
+
+TEST_F (EditorWindowPixels, ChannelEditorAValueEntryThatKeepsItsTextLosesItsFocusFrame)
+{
+    makeDesk (6);
+    openEditorOn (desk->channel (0));
+    auto& entry = channelView().getOutputKnob().entry;
+
+    // A typed value that cannot be applied now stays open when the focus leaves; the entry's frame, which
+    // shows where the focus is, must follow the focus out and back in.
+    auto allowed = std::make_shared<bool> (true); // the entry may ask after the test's own scope
+    entry.canInteract = [allowed] { return *allowed; };
+    entry.show();
+    frames (2);
+    ASSERT_TRUE (entry.getEditor().hasKeyboardFocus (false));
+    type ("3");
+    *allowed = false;
+
+    editor->grabKeyboardFocus();
+    palven::presets::testsupport::pumpPending();
+    frames (2);
+    ASSERT_TRUE (entry.isOpen());
+    expectScreenEqualsFullRepaint ("channel-entry-kept-without-focus");
+
+    entry.getEditor().grabKeyboardFocus();
+    frames (2);
+    expectScreenEqualsFullRepaint ("channel-entry-focused-again");
+    *allowed = true;
 }
 
 TEST_F (EditorWindowPixels, ChannelEditorScrollOfFortyLanes)

@@ -323,6 +323,13 @@ void ParameterValueEntry::focusLost (FocusChangeType)
         repaint();
 }
 
+void ParameterValueEntry::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The frame shows the focus of the editor inside too, which comes and goes without focusGained or focusLost
+    // here: clicked back into, or left while it keeps a text that cannot be applied yet.
+    repaint();
+}
+
 void ParameterValueEntry::mouseDown (const juce::MouseEvent& e)
 {
     if (! isEnabled() || e.mods.isRightButtonDown() || ! interactionAllowed())

@@ -195,3 +195,136 @@ TEST_F (RackPaint, MeterColoursAtTheirAnchors)
     warm.warmth = 0.8f;
     EXPECT_NE (LaneRack::laneMeterColour (warm, false), LaneRack::laneMeterColour (warm, true));
 }
+
+namespace
+{
+/** The boxes in which the meter scale's labels are drawn, from the rack's inner size, in the order 0, -6, -12,
+    -24, -48 dB. */
+std::vector<juce::Rectangle<int>> scaleLabelBoxes (int mode, int width, int height)
+{
+    const float iw = (float) width - 20.0f, ih = (float) height - 20.0f;
+    std::vector<juce::Rectangle<int>> boxes;
+
+    for (const float dB : { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f })
+    {
+        const float position = (dB + 60.0f) / 60.0f;
+        juce::Rectangle<float> box;
+        if (mode == LaneRack::modeTracks)
+            box = { position * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f - 16.0f, ih - 1.0f, 32.0f, 10.0f };
+        else
+            box = { iw - 14.0f, (ih - 2.0f) - position * (ih - 24.0f) - 5.0f, 22.0f, 10.0f };
+        boxes.push_back (box.getSmallestIntegerContainer());
+    }
+
+    return boxes;
+}
+
+/** The pixels of a label's box that its glyphs cover (a channel at least 48 levels bright, where the ground
+    beside them is far darker), grown by a pixel all round so that the glyphs' edges and the ground right
+    around them count too. */
+std::vector<juce::Point<int>> glyphPixels (const juce::Image& image, juce::Rectangle<int> box)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto inked = [&pixels] (int x, int y)
+    {
+        const auto c = pixels.getPixelColour (x, y);
+        return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) >= 48;
+    };
+
+    std::vector<juce::Point<int>> found;
+    const auto area = box.expanded (1).getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && ! near; ++dy)
+                for (int dx = -1; dx <= 1 && ! near; ++dx)
+                    near = box.contains (x + dx, y + dy) && image.getBounds().contains (x + dx, y + dy)
+                           && inked (x + dx, y + dy);
+            if (near)
+                found.push_back ({ x, y });
+        }
+    }
+
+    return found;
+}
+} // namespace
+
+// The labels of the meter scale lie where lanes run: at the foot of the rows, at the right of the columns. Over
+// any number of lanes, at any scroll position, each must show the same glyphs as over the empty ground.
+TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
+{
+    struct Case
+    {
+        const char* what;
+        int mode, width, height;
+    };
+    const Case cases[] = {
+        { "tracks", LaneRack::modeTracks, 900, 300 },
+        { "tracks-small", LaneRack::modeTracks, 600, 200 },
+        { "group-lanes", LaneRack::modeGroupLanes, 512, 220 },
+        { "group-lanes-small", LaneRack::modeGroupLanes, 330, 160 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rack.reset();
+        instances.clear();
+
+        // The Bus shows the Channels in Tracks, a Channel shows itself among them in Group lanes.
+        const int busCount = c.mode == LaneRack::modeTracks ? 1 : 0;
+        auto& owner = addInstance (busCount == 1 ? modeBus : modeChannel);
+        while ((int) instances.size() - busCount < 3)
+            addChannel();
+        makeRack (owner, c.mode, c.width, c.height);
+        feedMeters (0.95f);
+        tick (60);
+        ASSERT_EQ (rack->getNumLanes(), 3);
+        const auto ground = paintRack ((juce::String ("scale-") + c.what + "-few").toRawUTF8());
+        const auto boxes = scaleLabelBoxes (c.mode, c.width, c.height);
+        for (const auto& box : boxes)
+        {
+            ASSERT_GT (glyphPixels (ground, box).size(), 8u) << "a label shows over the empty ground";
+            for (int i = 0; i < rack->getNumLanes(); ++i)
+                EXPECT_FALSE (rack->laneBounds (i).intersects (box.toFloat())) << "no lane reaches a label yet";
+        }
+
+        for (const int lanes : { 10, 40, 64 })
+        {
+            while ((int) instances.size() - busCount < lanes)
+                addChannel();
+            feedMeters (0.95f);
+            tick (60);
+            ASSERT_EQ (rack->getNumLanes(), lanes);
+
+            // At the start, then twice further on (a rack that holds all its lanes does not scroll).
+            for (int stop = 0; stop < 3; ++stop)
+            {
+                const auto name = juce::String ("scale-") + c.what + "-" + juce::String (lanes) + "-" + juce::String (stop);
+                SCOPED_TRACE (name);
+                if (stop > 0)
+                {
+                    rack->mouseWheelMove (at ({ 60.0f, 60.0f }), loom7::test::wheelDelta (-0.5f * (float) lanes / 10.0f, false));
+                    tick (60);
+                }
+
+                const auto image = paintRack (name.toRawUTF8());
+                bool covered = false;
+                for (const auto& box : boxes)
+                {
+                    for (int i = 0; i < lanes; ++i)
+                        covered = covered || rack->laneBounds (i).intersects (box.toFloat());
+                    const juce::Image::BitmapData want (ground, juce::Image::BitmapData::readOnly);
+                    const juce::Image::BitmapData got (image, juce::Image::BitmapData::readOnly);
+                    int differing = 0;
+                    for (const auto p : glyphPixels (ground, box))
+                        differing += got.getPixelColour (p.x, p.y) != want.getPixelColour (p.x, p.y) ? 1 : 0;
+                    EXPECT_EQ (differing, 0) << "label at " << box.toString();
+                }
+                EXPECT_TRUE (covered) << "lanes run under the labels";
+            }
+        }
+    }
+}
