@@ -176,10 +176,15 @@ private:
     float laneAlpha (const Lane& lane) const noexcept;
     juce::Colour atPaletteAlpha (juce::Colour c) const noexcept;
     void rebuildBackdrop();
+    /** Where the meter scale's mark for a level lies along the lanes' meters: its x in Tracks, its y in Group
+        lanes. */
+    float scaleMarkAt (float dB) const noexcept;
     /** The meter scale's marks, into the backdrop. */
     void paintScaleMarks (juce::Graphics& g) const;
-    /** The scale's labels, over the lanes. */
-    void paintScaleLabels (juce::Graphics& g) const;
+    /** The scale's labels, over the lanes: copied from their images where the pixels are one-to-one. */
+    void paintScaleLabels (juce::Graphics& g);
+    /** One label of the scale, on its patch of ground when `patched`. */
+    void drawScaleLabel (juce::Graphics& g, size_t index, juce::Colour fill, float opacity, bool patched) const;
     void placeScaleLabels();
     void paintTrackRow (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
     void paintGroupColumn (juce::Graphics& g, const Lane& lane, juce::Rectangle<float> body) const;
@@ -212,6 +217,9 @@ private:
     float revealAlpha = 1.0f;
     float pixelScale = 1.0f;
     juce::Image backdrop;
+    juce::Image laneGround;            // the lanes' area of the ground, one-to-one pixels; see paintCachedLaneGround
+    float laneGroundOpacity = -1.0f;   // the backdrop opacity and fill it was drawn with
+    juce::Colour laneGroundFill;
 
     /** A label of the meter scale. It sits where lanes run, so it is drawn after them, on a patch of the rack's
         own ground around its glyphs: over a lane it reads as the same text as beside one. */
@@ -221,11 +229,11 @@ private:
         juce::Rectangle<float> box;
         juce::Justification justification = juce::Justification::centred;
         juce::Rectangle<int> patch;
+        juce::Image look;   // the patch as drawn, one-to-one pixels; see paintScaleLabels
     };
-    std::array<ScaleLabel, 5> scaleLabels;
-    juce::Image laneGround;            // the lanes' area of the ground, one-to-one pixels; see paintCachedLaneGround
-    float laneGroundOpacity = -1.0f;   // the backdrop opacity and fill it was drawn with
-    juce::Colour laneGroundFill;
+    std::array<ScaleLabel, 5> scaleLabels;   // placed on resize
+    float scaleLookOpacity = -1.0f;          // the backdrop opacity and fill the looks were drawn with
+    juce::Colour scaleLookFill;
     int dragIndex = -1;
     float dragTrimDb = 0.0f;
     float lastDragX = 0.0f;

@@ -169,6 +169,7 @@ juce::Rectangle<int> LaneRack::laneFootprint (int index, float appear) const
 void LaneRack::rebuildBackdrop()
 {
     laneGround = {};
+    scaleLookOpacity = -1.0f; // the labels' looks are drawn again from the new backdrop
 
     if (getWidth() < 1 || getHeight() < 1)
     {
@@ -197,17 +198,23 @@ namespace
 constexpr float scaleMarks[] = { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f };
 constexpr const char* scaleTexts[] = { "0", "-6", "-12", "-24", "-48" };
 
-/** A mark's place along the rack's meters, 0 at -60 dB and 1 at 0 dB. */
-constexpr float scalePosition (float dB) noexcept
-{
-    return (dB + 60.0f) / 60.0f;
-}
-
 juce::Font scaleFont()
 {
     return loom7::glass::makeFont (9.0f, false);
 }
 } // namespace
+
+float LaneRack::scaleMarkAt (float dB) const noexcept
+{
+    // The rows' and the columns' meters run from -60 dB to 0 dB.
+    const float position = (dB + 60.0f) / 60.0f;
+
+    if (mode == modeTracks)
+        return position * ((innerWidth() + 10.0f - 152.0f) - 122.0f) + 122.0f;
+
+    const float ih = innerHeight();
+    return (ih - 2.0f) - position * (ih - 24.0f);
+}
 
 void LaneRack::paintScaleMarks (juce::Graphics& g) const
 {
@@ -217,17 +224,12 @@ void LaneRack::paintScaleMarks (juce::Graphics& g) const
     for (const float dB : scaleMarks)
     {
         g.setColour (dB == 0.0f ? accent.withAlpha ((juce::uint8) 0x33) : hairline.withAlpha ((juce::uint8) 0x8c));
+        const float at = scaleMarkAt (dB);
 
         if (mode == modeTracks)
-        {
-            const float x = scalePosition (dB) * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
-            g.drawLine (x, 12.0f, x, ih - 2.0f, 1.0f);
-        }
+            g.drawLine (at, 12.0f, at, ih - 2.0f, 1.0f);
         else
-        {
-            const float y = (ih - 2.0f) - scalePosition (dB) * (ih - 24.0f);
-            g.drawLine (12.0f, y, iw - 16.0f, y, 1.0f);
-        }
+            g.drawLine (12.0f, at, iw - 16.0f, at, 1.0f);
     }
 }
 
@@ -244,19 +246,18 @@ void LaneRack::placeScaleLabels()
         auto& label = scaleLabels[k];
         label.text = scaleTexts[k];
         const float inkWidth = font.getStringWidthFloat (label.text);
+        const float at = scaleMarkAt (scaleMarks[k]);
 
         if (mode == modeTracks)
         {
-            const float x = scalePosition (scaleMarks[k]) * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f;
-            label.box = { x - 16.0f, ih - 1.0f, 32.0f, 10.0f };
+            label.box = { at - 16.0f, ih - 1.0f, 32.0f, 10.0f };
             label.justification = juce::Justification::centred;
             label.patch = label.box.withSizeKeepingCentre (inkWidth + 2.0f * margin, label.box.getHeight())
                               .getSmallestIntegerContainer();
         }
         else
         {
-            const float y = (ih - 2.0f) - scalePosition (scaleMarks[k]) * (ih - 24.0f);
-            label.box = { iw - 14.0f, y - 5.0f, 22.0f, 10.0f };
+            label.box = { iw - 14.0f, at - 5.0f, 22.0f, 10.0f };
             label.justification = juce::Justification::centredRight;
             label.patch = label.box.withLeft (label.box.getRight() - inkWidth - margin)
                               .withWidth (inkWidth + 2.0f * margin)
@@ -265,7 +266,7 @@ void LaneRack::placeScaleLabels()
     }
 }
 
-void LaneRack::paintScaleLabels (juce::Graphics& g) const
+void LaneRack::paintScaleLabels (juce::Graphics& g)
 {
     const float opacity = backdropOpacity();
     if (opacity <= 0.0f)
@@ -275,27 +276,59 @@ void LaneRack::paintScaleLabels (juce::Graphics& g) const
     // rack fades in its fill lets the view through, which a patch cannot show; the labels then go without one.
     const auto fill = atPaletteAlpha (rackFill);
     const bool patched = fill.isOpaque() && backdrop.isValid();
-    const auto bounds = getLocalBounds().toFloat();
 
-    for (const auto& label : scaleLabels)
+    // A live frame repaints the lanes under the labels every time; their looks are kept as images, drawn the way
+    // the window is, so that most frames copy a few small opaque blocks instead of laying out text again. Kept for
+    // one-to-one pixels only, as the lanes' ground is.
+    const bool copied = patched && juce::approximatelyEqual (pixelScale, 1.0f) && ! isTransformed();
+    if (copied && (scaleLookOpacity != opacity || scaleLookFill != fill))
     {
+        for (size_t k = 0; k < scaleLabels.size(); ++k)
+        {
+            auto& label = scaleLabels[k];
+            label.look = {};
+            if (label.patch.isEmpty())
+                continue;
+
+            label.look = juce::Image (juce::Image::ARGB, label.patch.getWidth(), label.patch.getHeight(), false);
+            juce::Graphics image (label.look);
+            image.setOrigin (-label.patch.getPosition());
+            drawScaleLabel (image, k, fill, opacity, true);
+        }
+        scaleLookOpacity = opacity;
+        scaleLookFill = fill;
+    }
+
+    for (size_t k = 0; k < scaleLabels.size(); ++k)
+    {
+        const auto& label = scaleLabels[k];
         if (! g.clipRegionIntersects (label.patch))
             continue;
 
-        if (patched)
-        {
-            juce::Graphics::ScopedSaveState patch (g);
-            g.reduceClipRegion (label.patch);
-            g.setColour (fill);
-            g.fillRect (label.patch);
-            g.setOpacity (opacity);
-            g.drawImage (backdrop, bounds);
-        }
-
-        g.setColour (dimText.withAlpha (opacity));
-        g.setFont (scaleFont());
-        g.drawText (label.text, label.box, label.justification, true);
+        if (copied && label.look.isValid())
+            g.drawImageAt (label.look, label.patch.getX(), label.patch.getY());
+        else
+            drawScaleLabel (g, k, fill, opacity, patched);
     }
+}
+
+void LaneRack::drawScaleLabel (juce::Graphics& g, size_t index, juce::Colour fill, float opacity, bool patched) const
+{
+    const auto& label = scaleLabels[index];
+
+    if (patched)
+    {
+        juce::Graphics::ScopedSaveState patch (g);
+        g.reduceClipRegion (label.patch);
+        g.setColour (fill);
+        g.fillRect (label.patch);
+        g.setOpacity (opacity);
+        g.drawImage (backdrop, getLocalBounds().toFloat());
+    }
+
+    g.setColour (dimText.withAlpha (opacity));
+    g.setFont (scaleFont());
+    g.drawText (label.text, label.box, label.justification, true);
 }
 
 //============================================================================== paint

@@ -12,11 +12,14 @@ namespace
 {
 struct RackPaint : RackDesk
 {
-    juce::Image paintRack (const char* snapshotName)
+    /** The rack painted as on a screen of `scale` physical pixels per logical pixel. */
+    juce::Image paintRack (const char* snapshotName, float scale = 1.0f)
     {
-        juce::Image image (juce::Image::ARGB, rack->getWidth(), rack->getHeight(), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) rack->getWidth() * scale),
+                           juce::roundToInt ((float) rack->getHeight() * scale), true);
         {
             juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
             rack->paintEntireComponent (g, true);
         }
 
@@ -199,8 +202,8 @@ TEST_F (RackPaint, MeterColoursAtTheirAnchors)
 namespace
 {
 /** The boxes in which the meter scale's labels are drawn, from the rack's inner size, in the order 0, -6, -12,
-    -24, -48 dB. */
-std::vector<juce::Rectangle<int>> scaleLabelBoxes (int mode, int width, int height)
+    -24, -48 dB, in the physical pixels of a screen of that scale. */
+std::vector<juce::Rectangle<int>> scaleLabelBoxes (int mode, int width, int height, float scale)
 {
     const float iw = (float) width - 20.0f, ih = (float) height - 20.0f;
     std::vector<juce::Rectangle<int>> boxes;
@@ -213,7 +216,7 @@ std::vector<juce::Rectangle<int>> scaleLabelBoxes (int mode, int width, int heig
             box = { position * ((iw + 10.0f - 152.0f) - 122.0f) + 122.0f - 16.0f, ih - 1.0f, 32.0f, 10.0f };
         else
             box = { iw - 14.0f, (ih - 2.0f) - position * (ih - 24.0f) - 5.0f, 22.0f, 10.0f };
-        boxes.push_back (box.getSmallestIntegerContainer());
+        boxes.push_back ((box * scale).getSmallestIntegerContainer());
     }
 
     return boxes;
@@ -259,12 +262,16 @@ TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
     {
         const char* what;
         int mode, width, height;
+        float scale;
     };
+    // At scale 1 the labels are copied from images of themselves; at other scales they are drawn each time.
     const Case cases[] = {
-        { "tracks", LaneRack::modeTracks, 900, 300 },
-        { "tracks-small", LaneRack::modeTracks, 600, 200 },
-        { "group-lanes", LaneRack::modeGroupLanes, 512, 220 },
-        { "group-lanes-small", LaneRack::modeGroupLanes, 330, 160 },
+        { "tracks", LaneRack::modeTracks, 900, 300, 1.0f },
+        { "tracks-small", LaneRack::modeTracks, 600, 200, 1.0f },
+        { "tracks-hidpi", LaneRack::modeTracks, 700, 240, 2.0f },
+        { "group-lanes", LaneRack::modeGroupLanes, 512, 220, 1.0f },
+        { "group-lanes-small", LaneRack::modeGroupLanes, 330, 160, 1.0f },
+        { "group-lanes-hidpi", LaneRack::modeGroupLanes, 400, 200, 1.5f },
     };
 
     for (const auto& c : cases)
@@ -282,13 +289,13 @@ TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
         feedMeters (0.95f);
         tick (60);
         ASSERT_EQ (rack->getNumLanes(), 3);
-        const auto ground = paintRack ((juce::String ("scale-") + c.what + "-few").toRawUTF8());
-        const auto boxes = scaleLabelBoxes (c.mode, c.width, c.height);
+        const auto ground = paintRack ((juce::String ("scale-") + c.what + "-few").toRawUTF8(), c.scale);
+        const auto boxes = scaleLabelBoxes (c.mode, c.width, c.height, c.scale);
         for (const auto& box : boxes)
         {
             ASSERT_GT (glyphPixels (ground, box).size(), 8u) << "a label shows over the empty ground";
             for (int i = 0; i < rack->getNumLanes(); ++i)
-                EXPECT_FALSE (rack->laneBounds (i).intersects (box.toFloat())) << "no lane reaches a label yet";
+                EXPECT_FALSE ((rack->laneBounds (i) * c.scale).intersects (box.toFloat())) << "no lane reaches a label yet";
         }
 
         for (const int lanes : { 10, 40, 64 })
@@ -310,12 +317,12 @@ TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
                     tick (60);
                 }
 
-                const auto image = paintRack (name.toRawUTF8());
+                const auto image = paintRack (name.toRawUTF8(), c.scale);
                 bool covered = false;
                 for (const auto& box : boxes)
                 {
                     for (int i = 0; i < lanes; ++i)
-                        covered = covered || rack->laneBounds (i).intersects (box.toFloat());
+                        covered = covered || (rack->laneBounds (i) * c.scale).intersects (box.toFloat());
                     const juce::Image::BitmapData want (ground, juce::Image::BitmapData::readOnly);
                     const juce::Image::BitmapData got (image, juce::Image::BitmapData::readOnly);
                     int differing = 0;
