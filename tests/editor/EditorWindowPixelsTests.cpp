@@ -378,6 +378,8 @@ TEST_F (EditorWindowPixels, BusEditorTabShowsTheHeaderWidgetsFocusRings)
 
     EXPECT_TRUE (tabUntilFocused (busView().groupChip, "bus-chip"));
     EXPECT_TRUE (tabUntilFocused (busView().modeSwitch, "bus-switch"));
+    // One round through every other control that takes the focus and back: each shows the focus as it comes and goes.
+    EXPECT_TRUE (tabUntilFocused (busView().groupChip, "bus-round"));
 }
 
 TEST_F (EditorWindowPixels, BusEditorSoloOnAndOff)
@@ -449,6 +451,7 @@ TEST_F (EditorWindowPixels, ChannelEditorTabShowsTheHeaderWidgetsFocusRings)
 
     EXPECT_TRUE (tabUntilFocused (channelView().getGroupChip(), "channel-chip"));
     EXPECT_TRUE (tabUntilFocused (channelView().getModeSwitch(), "channel-switch"));
+    EXPECT_TRUE (tabUntilFocused (channelView().getGroupChip(), "channel-round"));
 }
 
 TEST_F (EditorWindowPixels, ChannelEditorAValueEntryThatKeepsItsTextLosesItsFocusFrame)
