@@ -340,7 +340,8 @@ TEST_F (EditorWindowPixels, BusEditorADoubleClickOnAnotherLanesNameMovesTheNameE
     openEditorOn (desk->bus());
     auto& rack = busView().rack;
     auto& editorOfNames = rack.getRenameEditor();
-    const auto nameAt = [&rack] (int lane) { return centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)); };
+    const auto nameAt = [&rack] (int lane)
+    { return centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)); };
 
     doubleClick (rack, nameAt (7));
     palven::presets::testsupport::pumpPending();

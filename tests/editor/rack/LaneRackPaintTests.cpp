@@ -295,7 +295,8 @@ TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
         {
             ASSERT_GT (glyphPixels (ground, box).size(), 8u) << "a label shows over the empty ground";
             for (int i = 0; i < rack->getNumLanes(); ++i)
-                EXPECT_FALSE ((rack->laneBounds (i) * c.scale).intersects (box.toFloat())) << "no lane reaches a label yet";
+                EXPECT_FALSE ((rack->laneBounds (i) * c.scale).intersects (box.toFloat()))
+                    << "no lane reaches a label yet";
         }
 
         for (const int lanes : { 10, 40, 64 })
@@ -309,11 +310,13 @@ TEST_F (RackPaint, ScaleLabelsStayWholeOverAnyNumberOfLanes)
             // At the start, then twice further on (a rack that holds all its lanes does not scroll).
             for (int stop = 0; stop < 3; ++stop)
             {
-                const auto name = juce::String ("scale-") + c.what + "-" + juce::String (lanes) + "-" + juce::String (stop);
+                const auto name = juce::String ("scale-") + c.what + "-" + juce::String (lanes) + "-"
+                                  + juce::String (stop);
                 SCOPED_TRACE (name);
                 if (stop > 0)
                 {
-                    rack->mouseWheelMove (at ({ 60.0f, 60.0f }), loom7::test::wheelDelta (-0.5f * (float) lanes / 10.0f, false));
+                    const float notches = -0.5f * (float) lanes / 10.0f;
+                    rack->mouseWheelMove (at ({ 60.0f, 60.0f }), loom7::test::wheelDelta (notches, false));
                     tick (60);
                 }
 
