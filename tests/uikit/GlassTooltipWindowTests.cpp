@@ -1,6 +1,7 @@
 #include "uikit/ui/GlassTooltipWindow.h"
 
 #include "uikit/glass/Palette.h"
+#include "tests/uikit/TooltipCardCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,36 @@ TEST (GlassTooltip, BoundsOpenAwayFromTheNearestEdges)
     // Larger than the area: placed at its corner and cut to its size.
     const juce::Rectangle<int> small (50, 40, 120, 30);
     EXPECT_EQ (laf.getTooltipBounds (muteTip, {60, 45}, small), small);
+}
+
+TEST (GlassTooltip, ACardShowsItsWholeTextBrokenWhereItWasMeasured)
+{
+    // One line that fills the card, a plain tip, and tips that wrap at the widest line width.
+    const juce::String tips[] = {
+        withDash ("COPY \xe2\x80\x94 copies the live settings onto the other A/B slot"),
+        muteTip,
+        "Invalid value. Enter -12.00 dB to 12.00 dB",
+        withDash ("WIDTH \xe2\x80\x94 ") + juce::String::repeatedString ("widens the side above the floor ", 6),
+        juce::String::repeatedString ("plain words that wrap ", 20).trimEnd(),
+    };
+
+    for (const auto& tip : tips)
+        loom7::test::expectCardShowsTheWholeTip (tip);
+}
+
+TEST (GlassTooltip, ACardCutToASmallerAreaWrapsWithinItself)
+{
+    // A tip wider than its area is cut to the area's width; its text then wraps within what is left.
+    GlassTooltipLookAndFeel laf;
+    const auto tip = withDash ("COPY \xe2\x80\x94 copies the live settings onto the other A/B slot");
+    const auto card = laf.getTooltipBounds (tip, { 10, 10 }, { 0, 0, 200, 300 });
+    ASSERT_EQ (card.getWidth(), 200);
+
+    const auto glyphs = loom7::test::glyphsOfCard (card.getWidth(), card.getHeight(), 1.0f, [&] (juce::Graphics& g)
+                                                   { laf.drawTooltip (g, tip, card.getWidth(), card.getHeight()); });
+    ASSERT_FALSE (glyphs.empty());
+    for (const auto& glyph : glyphs)
+        EXPECT_LE (glyph.ink.getRight(), 200.0f - 11.0f);
 }
 
 TEST (GlassTooltip, CardIsDrawnWithTransparentCorners)

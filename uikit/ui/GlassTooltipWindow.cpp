@@ -38,6 +38,20 @@ juce::TextLayout layoutTooltip (const juce::String& text, float maxWidth)
     return layout;
 }
 
+namespace
+{
+/** The layout a card draws in a text area textWidth wide. The card was sized from the text wrapped at the widest
+    line width, so the text is drawn as it was measured: wrapped anew at the card's own text width, a line could
+    break earlier than the card has room for. Only a card cut down to a smaller area wraps within itself. */
+juce::TextLayout layoutForCard (const juce::String& text, float textWidth)
+{
+    auto layout = layoutTooltip (text, GlassTooltipLookAndFeel::maxTextWidth);
+    if (layout.getWidth() > textWidth)
+        layout = layoutTooltip (text, textWidth);
+    return layout;
+}
+} // namespace
+
 juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                                                 juce::Rectangle<int> area)
 {
@@ -77,7 +91,8 @@ void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String
     g.setColour (palette::rim);
     g.drawRoundedRectangle (card, 7.0f, 1.0f);
 
-    layoutTooltip (text, w - 24.0f).draw (g, {12.0f, 9.0f, juce::jmax (0.0f, w - 24.0f), juce::jmax (0.0f, h - 18.0f)});
+    const auto textWidth = juce::jmax (0.0f, (float)width - 24.0f);
+    layoutForCard (text, textWidth).draw (g, {12.0f, 9.0f, textWidth, juce::jmax (0.0f, h - 18.0f)});
 }
 
 GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs) : juce::TooltipWindow (parent, delayMs)
