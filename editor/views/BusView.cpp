@@ -17,6 +17,7 @@ using loom7::glass::palette::channelAccent;
 
 constexpr int headerHeightMax = 44;
 constexpr int margin = 16;
+constexpr int noticeGap = 8; // between the many-Buses notice and the components either side of it
 
 /** What a knob's table row adds to its parameter: the unit suffix, its feel (percent or dB) and its tooltip. */
 struct KnobTraits
@@ -371,6 +372,10 @@ void BusView::layOutHeader (int /*width*/, int headerHeight, int contentWidth)
     place (copyButton, 52);
     x += take (left, 8);
     presetBox.setBounds (x, 8, std::max (0, std::min ({ left, left - 8, 190 })), std::max (0, itemHeight - 2));
+
+    // The many-Buses notice takes the free strip between the preset box and the mode switch, never a component's.
+    const int noticeLeft = presetBox.getRight() + noticeGap;
+    manyBusesArea = { noticeLeft, 0, std::max (0, modeSwitch.getX() - noticeGap - noticeLeft), headerHeight };
 }
 
 int BusView::layOutRack (int /*width*/, int height, int headerHeight, int contentWidth)
@@ -616,7 +621,7 @@ void BusView::paint (juce::Graphics& g)
         {
             g.setColour (channelAccent.withAlpha (header.alpha * 0.85f));
             g.setFont (loom7::glass::makeFont (8.5f, true).withExtraKerningFactor (0.1f));
-            g.drawText (getManyBusesText(), headerRow, juce::Justification::centredRight, true);
+            g.drawText (getManyBusesText(), manyBusesArea, juce::Justification::centredRight, true);
         }
     }
 

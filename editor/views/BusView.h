@@ -70,6 +70,7 @@ public:
     std::array<juce::Rectangle<float>, 4> topPanels;
     std::array<juce::Rectangle<float>, 8> knobWells;
     juce::Rectangle<float> eqHeader, eqPanel, bottomPanel, meterPanel;
+    juce::Rectangle<int> manyBusesArea; // where the header tells of more than one Bus in the group
 
     int shownProgram = -1;
     int seenPresetRevision = 0;

@@ -3,9 +3,11 @@
 #include "platform/Platform.h"
 #include "services/presets/PresetFiles.h"
 #include "tests/desk/Desk.h"
+#include "tests/editor/views/ViewTextSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/uikit/UiTestSupport.h"
+#include "uikit/glass/GlassDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -557,6 +559,59 @@ TEST_F (BusViewTest, ASecondBusInTheGroupShowsTheNotice)
     }
     tick();
     EXPECT_FALSE (view->manyBuses);
+}
+
+TEST_F (BusViewTest, TheNoticeStandsWholeBetweenThePresetBoxAndTheModeSwitch)
+{
+    VelkSummingAudioProcessor second;
+    second.setMode (1);
+    second.setGroup (busViewGroup + 1);
+    const juce::String notice = "2 BUS INSTANCES IN THIS GROUP";
+    const auto noticeFont = loom7::glass::makeFont (8.5f, true).withExtraKerningFactor (0.1f);
+
+    // The default size, the smallest and the largest window, with an empty rack and with a few lanes.
+    const juce::Rectangle<int> sizes[] = { { 940, 700 }, { 900, 660 }, { 1700, 1240 } };
+    for (const int lanes : { 0, 3 })
+    {
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (lanes) + " lanes, " + size.toString());
+            channels.clear();
+            addChannels (lanes);
+            view->setSize (size.getWidth(), size.getHeight());
+            tick (40);
+            ASSERT_TRUE (view->manyBuses);
+
+            const auto& area = view->manyBusesArea;
+            EXPECT_EQ (area, juce::Rectangle<int> (view->presetBox.getRight() + 8, 0,
+                                                   view->modeSwitch.getX() - 8 - view->presetBox.getRight() - 8, 44));
+            for (auto* child : view->getChildren())
+            {
+                if (child != &view->dimVeil && child->isVisible())
+                {
+                    EXPECT_FALSE (area.intersects (child->getBounds())) << child->getName();
+                }
+            }
+
+            EXPECT_EQ (velk::test::textUnderChildren (*view), std::vector<std::string>());
+        }
+    }
+
+    // At the default size the notice is whole: every glyph of its text, and no ellipsis.
+    view->setSize (940, 700);
+    tick();
+    juce::Image image (juce::Image::ARGB, 940, 700, true);
+    velk::test::GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        view->paint (g);
+    }
+    std::vector<int> drawn;
+    for (const auto& glyph : recorder.glyphs)
+        if (view->manyBusesArea.toFloat().contains (glyph.ink.getCentre()))
+            drawn.push_back (glyph.code);
+    EXPECT_EQ (drawn, velk::test::inkGlyphsOf (noticeFont, notice));
+    EXPECT_LE (noticeFont.getStringWidthFloat (notice), (float) view->manyBusesArea.getWidth());
 }
 
 //============================================================================== presets through the box

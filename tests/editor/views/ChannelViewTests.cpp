@@ -1,6 +1,7 @@
 #include "editor/views/ChannelView.h"
 
 #include "tests/editor/ImageTestSupport.h"
+#include "tests/editor/views/ViewTextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,28 @@ TEST_F (ChannelViewTest, TheLayoutAtTheDefaultSizeFollowsTheWorkedNumbers)
     EXPECT_EQ (view->getKnobWells()[0], juce::Rectangle<float> (29.5f, 323.5f, 79.0f, 79.0f));
     EXPECT_EQ (view->dimVeil.getBounds(), view->getLocalBounds());
     EXPECT_EQ (view->dimVeil.clipArea, view->getRack().getBounds());
+}
+
+TEST_F (ChannelViewTest, NoTextIsPaintedUnderAComponent)
+{
+    // The default size, the smallest and the largest window, with a long label, without lanes and with a few.
+    registry().publishOwnLabel (processor.getSlotIndex(), "a track name longer than the level panel is wide");
+    std::vector<std::unique_ptr<VelkSummingAudioProcessor>> others;
+    const juce::Rectangle<int> sizes[] = { { 540, 430 }, { 440, 350 }, { 900, 720 } };
+    for (const int lanes : { 0, 3 })
+    {
+        while ((int) others.size() < lanes)
+            others.push_back (std::make_unique<VelkSummingAudioProcessor>());
+
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (lanes) + " lanes, " + size.toString());
+            view->setBounds (size);
+            for (int i = 0; i < 40; ++i)
+                view->frameTick (16.7f);
+            EXPECT_EQ (velk::test::textUnderChildren (*view), std::vector<std::string>());
+        }
+    }
 }
 
 TEST_F (ChannelViewTest, KnobsPanelAndRackAtEverySize)

@@ -1,0 +1,40 @@
+#pragma once
+
+// Whether a view paints text where one of its children sits over it: such text is covered, and a user cannot
+// read it.
+
+#include "editor/views/VelkView.h"
+#include "tests/support/GlyphRecorder.h"
+
+#include <string>
+#include <vector>
+
+namespace velk::test
+{
+/** The glyphs of the view's own painting whose ink lies under a visible child, as "child: ink". The dim veil is
+    left aside: it lies over the whole view by design. */
+inline std::vector<std::string> textUnderChildren (VelkView& view)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, view.getWidth()), std::max (1, view.getHeight()), true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        view.paint (g);
+    }
+
+    std::vector<std::string> covered;
+    for (auto* child : view.getChildren())
+    {
+        if (child == &view.dimVeil || ! child->isVisible())
+            continue;
+
+        const auto area = child->getBoundsInParent().toFloat();
+        for (const auto& glyph : recorder.glyphs)
+            if (! glyph.colour.isTransparent() && glyph.shown.intersects (area))
+                covered.push_back ((child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()))
+                                       .toStdString()
+                                   + ": " + glyph.shown.toString().toStdString());
+    }
+    return covered;
+}
+} // namespace velk::test
