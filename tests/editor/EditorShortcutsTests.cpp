@@ -24,6 +24,7 @@ TEST_F (EditorTest, TheShortcutTableListsItsRowsInOrder)
 
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ (rows[i].section, "CONTROLS");
+    EXPECT_EQ (rows[5].keys, "CTRL + click") << "the reset click names the key that works on Linux and Windows";
 
     const char* const expected[][3] = {
         {"Drag a lane trim", "Ride that Channel's trim from the Bus, anchored", "VELK SUMMING"},

@@ -46,6 +46,7 @@ TEST (ShortcutTable, AddKeyCaptionsTheKeyPress)
 
 TEST (ShortcutTable, DefaultControlsDocumentTheGesturesOfThisHost)
 {
+    // Linux and Windows keyboards have no Command key: JUCE's command modifier is Ctrl there.
     struct Row { const char* keys; const char* description; };
     const Row everyOtherHost[] = {
         { "Drag", "Adjust" },
@@ -53,7 +54,7 @@ TEST (ShortcutTable, DefaultControlsDocumentTheGesturesOfThisHost)
         { "Wheel", "Step on the parameter grid" },
         { "SHIFT + wheel", "Fine steps" },
         { "Double-click", "Reset to default; value box: type an exact value" },
-        { "CMD + click", "Reset to default" },
+        { "CTRL + click", "Reset to default" },
         { "ARROWS", "Nudge one grid step; SHIFT = fine" },
     };
 
@@ -75,7 +76,7 @@ TEST (ShortcutTable, DefaultControlsDocumentTheGesturesOfThisHost)
             juce::String keys = everyOtherHost[i].keys;
 
             if (proTools && i == 1)
-                keys = "CMD + drag";
+                keys = "CTRL + drag";
             else if (proTools && i == 5)
                 keys = "ALT + click";
 

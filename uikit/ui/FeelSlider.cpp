@@ -27,6 +27,15 @@ const FeelModifierKeys& feelModifiers()
     return modifiers;
 }
 
+const char* commandKeyName() noexcept
+{
+   #if JUCE_MAC || JUCE_IOS
+    return "CMD";
+   #else
+    return "CTRL";
+   #endif
+}
+
 void setAccessibleText (juce::Component& component, const juce::String& title, const juce::String& description)
 {
     component.setTitle (title);

@@ -29,6 +29,10 @@ bool isProToolsHost();
 /** The modifier sets for the host this plug-in runs in; worked out once, thread-safely. */
 const FeelModifierKeys& feelModifiers();
 
+/** What the keyboard calls JUCE's command modifier: "CMD" where that is the Command key (macOS), "CTRL" on
+    Windows and Linux, where it is Ctrl. */
+const char* commandKeyName() noexcept;
+
 /** Sets a component's accessibility title, and its description only when that is not empty. */
 void setAccessibleText (juce::Component& component, const juce::String& title, const juce::String& description);
 

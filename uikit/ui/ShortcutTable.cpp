@@ -67,13 +67,16 @@ void ShortcutTable::addDefaultControls()
 
 void ShortcutTable::addDefaultControls (bool proToolsHost)
 {
+    // The rows name the modifiers of feelModifiersFor, with the command modifier called by its key's name here.
+    const juce::String command = commandKeyName();
+
     currentSection = "CONTROLS";
     addRow ({}, "Drag", "Adjust", {});
-    addRow ({}, proToolsHost ? "CMD + drag" : "SHIFT + drag", "Fine adjust, 10x finer", {});
+    addRow ({}, proToolsHost ? command + " + drag" : "SHIFT + drag", "Fine adjust, 10x finer", {});
     addRow ({}, "Wheel", "Step on the parameter grid", {});
     addRow ({}, "SHIFT + wheel", "Fine steps", {});
     addRow ({}, "Double-click", "Reset to default; value box: type an exact value", {});
-    addRow ({}, proToolsHost ? "ALT + click" : "CMD + click", "Reset to default", {});
+    addRow ({}, proToolsHost ? "ALT + click" : command + " + click", "Reset to default", {});
     addRow ({}, "ARROWS", "Nudge one grid step; SHIFT = fine", {});
 }
 
