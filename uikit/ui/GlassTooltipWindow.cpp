@@ -40,9 +40,9 @@ juce::TextLayout layoutTooltip (const juce::String& text, float maxWidth)
 
 namespace
 {
-/** The layout a card draws in a text area textWidth wide. The card was sized from the text wrapped at the widest
-    line width, so the text is drawn as it was measured: wrapped anew at the card's own text width, a line could
-    break earlier than the card has room for. Only a card cut down to a smaller area wraps within itself. */
+/** The layout a card draws in a text area textWidth wide. A card is sized from its tip wrapped at maxTextWidth, so
+    its text is drawn from that same wrap: wrapped anew at the card's own, narrower width, a line's last word could
+    fall onto a line the card has no room for. Only a card cut down to a smaller area wraps its text within itself. */
 juce::TextLayout layoutForCard (const juce::String& text, float textWidth)
 {
     auto layout = layoutTooltip (text, GlassTooltipLookAndFeel::maxTextWidth);

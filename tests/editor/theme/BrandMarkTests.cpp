@@ -1,6 +1,8 @@
 #include "editor/theme/BrandMark.h"
 
 #include "tests/editor/ImageTestSupport.h"
+#include "tests/support/GlyphRecorder.h"
+#include "uikit/glass/GlassDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +94,36 @@ TEST (BrandMark, PaintsAtTheGivenOpacityAndNothingIntoAnEmptyArea)
 
     EXPECT_EQ (velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 0.0f, 30.0f}, 1.0f, "VELK SUMMING")), 0);
     EXPECT_EQ (velk::test::mostOpaqueAlpha (paintMark ({4.0f, 4.0f, 200.0f, 0.0f}, 1.0f)), 0);
+}
+
+TEST (BrandMark, ACaptionGivenTheRoomItWasMeasuredForIsDrawnWhole)
+{
+    // The mark takes what the caption's measured width leaves, so the caption's box is exactly that width.
+    const juce::String caption ("VELK SUMMING");
+    const auto font = loom7::glass::makeFont (10.0f, true).withExtraKerningFactor (0.22f);
+    const auto whole = velk::test::inkGlyphsOf (font, caption);
+    int fitted = 0;
+
+    for (float width = 120.0f; width <= 300.0f; width += 0.5f)
+    {
+        const juce::Rectangle<float> area (16.0f, 0.0f, width, 44.0f);
+        if (velk::layoutBrandMark (area, caption).caption.getWidth() < font.getStringWidthFloat (caption))
+            continue;
+
+        ++fitted;
+        juce::Image image (juce::Image::ARGB, 340, 44, true);
+        velk::test::GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            velk::paintBrandMark (g, area, 1.0f, caption);
+        }
+        std::vector<int> drawn;
+        for (const auto& glyph : recorder.glyphs)
+            drawn.push_back (glyph.code);
+        EXPECT_EQ (drawn, whole) << "in an area " << width << " px wide";
+    }
+    EXPECT_GT (fitted, 0);
+    EXPECT_GE (velk::layoutBrandMark ({ 16.0f, 0.0f, 170.0f, 44.0f }, caption).caption.getWidth(),
+               font.getStringWidthFloat (caption))
+        << "the Bus header's brand area is among them";
 }

@@ -804,4 +804,21 @@ TEST (BusEditorSnapshot, ALiveDeskAtTheDefaultAndTheLimitSizes)
         ASSERT_TRUE (velk::desk::Desk::writeSnapshot (*editor, file));
         EXPECT_EQ (juce::ImageFileFormat::loadFrom (file).getWidth(), c.width);
     }
+
+    // A second Bus in the group: the header's notice, at the default and the smallest size.
+    velk::desk::Desk desk (3, 4);
+    VelkSummingAudioProcessor secondBus;
+    secondBus.setMode (1);
+    secondBus.setGroup (4);
+    for (const auto& size : { juce::Point<int> (940, 700), juce::Point<int> (900, 660) })
+    {
+        auto editor = desk.openEditor (desk.bus(), size.x, size.y);
+        desk.run ({ editor.get() }, 60);
+        auto* view = dynamic_cast<BusView*> (editor->getMainView());
+        ASSERT_NE (view, nullptr);
+        EXPECT_TRUE (view->manyBuses);
+        const auto file = juce::File (VELK_SNAPSHOT_DIR)
+                              .getChildFile ("bus-view-two-buses-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+        EXPECT_TRUE (velk::desk::Desk::writeSnapshot (*editor, file));
+    }
 }
