@@ -43,7 +43,7 @@ TEST_F (EditorTest, EveryTipOfBothViewsShowsWholeInItsCard)
     ASSERT_NE (dynamic_cast<BusView*> (editor->getMainView()), nullptr);
     collectTips (*editor, tips);
 
-    for (const char* tip : { "COPY", "GROUP", "Invalid value.", "KEYBOARD SHORTCUTS", "TRACKS", "MUTE", "FLOOD" })
+    for (const char* tip : {"COPY", "GROUP", "Invalid value.", "KEYBOARD SHORTCUTS", "TRACKS", "MUTE", "FLOOD"})
         EXPECT_TRUE (tips.joinIntoString ("\n").contains (tip)) << tip;
 
     for (const auto& tip : tips)

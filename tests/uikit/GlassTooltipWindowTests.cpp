@@ -150,7 +150,7 @@ TEST (GlassTooltip, ACardCutToASmallerAreaWrapsWithinItself)
     const auto card = laf.getTooltipBounds (tip, { 10, 10 }, { 0, 0, 200, 300 });
     ASSERT_EQ (card.getWidth(), 200);
 
-    const auto glyphs = loom7::test::glyphsOfCard (card.getWidth(), card.getHeight(), 1.0f, [&] (juce::Graphics& g)
+    const auto glyphs = velk::test::glyphsDrawnBy (card.getWidth(), card.getHeight(), 1.0f, [&] (juce::Graphics& g)
                                                    { laf.drawTooltip (g, tip, card.getWidth(), card.getHeight()); });
     ASSERT_FALSE (glyphs.empty());
     for (const auto& glyph : glyphs)

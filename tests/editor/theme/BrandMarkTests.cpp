@@ -111,16 +111,9 @@ TEST (BrandMark, ACaptionGivenTheRoomItWasMeasuredForIsDrawnWhole)
             continue;
 
         ++fitted;
-        juce::Image image (juce::Image::ARGB, 340, 44, true);
-        velk::test::GlyphRecorder recorder (image);
-        {
-            juce::Graphics g (recorder);
-            velk::paintBrandMark (g, area, 1.0f, caption);
-        }
-        std::vector<int> drawn;
-        for (const auto& glyph : recorder.glyphs)
-            drawn.push_back (glyph.code);
-        EXPECT_EQ (drawn, whole) << "in an area " << width << " px wide";
+        const auto drawn = velk::test::glyphsDrawnBy (340, 44, 1.0f, [&] (juce::Graphics& g)
+                                                      { velk::paintBrandMark (g, area, 1.0f, caption); });
+        EXPECT_EQ (velk::test::codesOf (drawn), whole) << "in an area " << width << " px wide";
     }
     EXPECT_GT (fitted, 0);
     EXPECT_GE (velk::layoutBrandMark ({ 16.0f, 0.0f, 170.0f, 44.0f }, caption).caption.getWidth(),

@@ -600,17 +600,11 @@ TEST_F (BusViewTest, TheNoticeStandsWholeBetweenThePresetBoxAndTheModeSwitch)
     // At the default size the notice is whole: every glyph of its text, and no ellipsis.
     view->setSize (940, 700);
     tick();
-    juce::Image image (juce::Image::ARGB, 940, 700, true);
-    velk::test::GlyphRecorder recorder (image);
-    {
-        juce::Graphics g (recorder);
-        view->paint (g);
-    }
-    std::vector<int> drawn;
-    for (const auto& glyph : recorder.glyphs)
-        if (view->manyBusesArea.toFloat().contains (glyph.ink.getCentre()))
-            drawn.push_back (glyph.code);
-    EXPECT_EQ (drawn, velk::test::inkGlyphsOf (noticeFont, notice));
+    auto glyphs = velk::test::glyphsDrawnBy (940, 700, 1.0f, [&] (juce::Graphics& g) { view->paint (g); });
+    glyphs.erase (std::remove_if (glyphs.begin(), glyphs.end(), [&] (const auto& glyph)
+                                  { return ! view->manyBusesArea.toFloat().contains (glyph.ink.getCentre()); }),
+                  glyphs.end());
+    EXPECT_EQ (velk::test::codesOf (glyphs), velk::test::inkGlyphsOf (noticeFont, notice));
     EXPECT_LE (noticeFont.getStringWidthFloat (notice), (float) view->manyBusesArea.getWidth());
 }
 
@@ -817,8 +811,8 @@ TEST (BusEditorSnapshot, ALiveDeskAtTheDefaultAndTheLimitSizes)
         auto* view = dynamic_cast<BusView*> (editor->getMainView());
         ASSERT_NE (view, nullptr);
         EXPECT_TRUE (view->manyBuses);
-        const auto file = juce::File (VELK_SNAPSHOT_DIR)
-                              .getChildFile ("bus-view-two-buses-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+        const auto name = "bus-view-two-buses-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png";
+        const auto file = juce::File (VELK_SNAPSHOT_DIR).getChildFile (name);
         EXPECT_TRUE (velk::desk::Desk::writeSnapshot (*editor, file));
     }
 }

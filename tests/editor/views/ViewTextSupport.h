@@ -15,25 +15,22 @@ namespace velk::test
     left aside: it lies over the whole view by design. */
 inline std::vector<std::string> textUnderChildren (VelkView& view)
 {
-    juce::Image image (juce::Image::ARGB, std::max (1, view.getWidth()), std::max (1, view.getHeight()), true);
-    GlyphRecorder recorder (image);
-    {
-        juce::Graphics g (recorder);
-        view.paint (g);
-    }
+    const auto glyphs =
+        glyphsDrawnBy (view.getWidth(), view.getHeight(), 1.0f, [&] (juce::Graphics& g) { view.paint (g); });
 
     std::vector<std::string> covered;
     for (auto* child : view.getChildren())
     {
-        if (child == &view.dimVeil || ! child->isVisible())
+        if (child == &view.dimVeil || !child->isVisible())
             continue;
 
         const auto area = child->getBoundsInParent().toFloat();
-        for (const auto& glyph : recorder.glyphs)
-            if (! glyph.colour.isTransparent() && glyph.shown.intersects (area))
-                covered.push_back ((child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()))
-                                       .toStdString()
-                                   + ": " + glyph.shown.toString().toStdString());
+        for (const auto& glyph : glyphs)
+            if (!glyph.colour.isTransparent() && glyph.shown.intersects (area))
+                covered.push_back (
+                    (child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()))
+                        .toStdString() +
+                    ": " + glyph.shown.toString().toStdString());
     }
     return covered;
 }
