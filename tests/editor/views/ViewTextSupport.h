@@ -7,6 +7,7 @@
 #include "tests/support/GlyphRecorder.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace velk::test
