@@ -33,14 +33,7 @@ private:
 class EditorOnScreen : public palven::presets::testsupport::WindowTest
 {
 protected:
-    void SetUp() override
-    {
-#if JUCE_LINUX
-        WindowTest::SetUp();
-#elif ! JUCE_WINDOWS
-        GTEST_SKIP() << "the editor window tests run under Xvfb on Linux and under Wine";
-#endif
-    }
+    EditorOnScreen() { runsOnWindows = true; }
 
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "editor/views/ChannelView.h"
 #include "tests/desk/Desk.h"
 #include "tests/services/PresetUiSupport.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowPixels.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ protected:
 
     void TearDown() override
     {
+        input.reset();
         window.reset();
         editor.reset();
         WindowTest::TearDown();
@@ -48,6 +50,7 @@ protected:
         editor->setShowingProbe ([this] { return insideFrame; });
         window = std::make_unique<loom7::test::HostWindow> (*editor);
         ASSERT_TRUE (window->open());
+        input = std::make_unique<loom7::test::PeerInput> (*window);
         frames (settleFrames);
     }
 
@@ -73,71 +76,6 @@ protected:
     BusView& busView() { return *dynamic_cast<BusView*> (editor->getMainView()); }
     ChannelView& channelView() { return *dynamic_cast<ChannelView*> (editor->getMainView()); }
 
-    /** A point of `c` in the window's coordinates, where the peer's events are given. */
-    juce::Point<float> inWindow (juce::Component& c, juce::Point<float> p) const
-    {
-        return window->getLocalPoint (&c, p);
-    }
-
-    void mouse (juce::Point<float> positionInWindow, juce::ModifierKeys mods)
-    {
-        lastEventMs += 40;
-        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInWindow, mods,
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation, lastEventMs);
-    }
-
-    /** A press and release of the left button at a point of `c`, the pointer arriving there first. */
-    void click (juce::Component& c, juce::Point<float> p)
-    {
-        const auto at = inWindow (c, p);
-        mouse (at, {});
-        mouse (at, juce::ModifierKeys::leftButtonModifier);
-        mouse (at, {});
-    }
-
-    /** One wheel event at a point of `c`, with the modifier keys held that `mods` names. */
-    void wheel (juce::Component& c, juce::Point<float> p, float deltaY, juce::ModifierKeys mods = {})
-    {
-        const auto at = inWindow (c, p);
-        mouse (at, {});
-        const auto held = juce::ModifierKeys::currentModifiers;
-        juce::ModifierKeys::currentModifiers = mods;
-        juce::MouseWheelDetails details;
-        details.deltaX = 0.0f;
-        details.deltaY = deltaY;
-        details.isReversed = false;
-        details.isSmooth = false;
-        details.isInertial = false;
-        lastEventMs += 40;
-        window->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, lastEventMs, details);
-        juce::ModifierKeys::currentModifiers = held;
-    }
-
-    void key (int keyCode)
-    {
-        window->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
-    }
-
-    /** Types text character by character into whatever has the keyboard focus. */
-    void type (const juce::String& text)
-    {
-        for (const auto c : text)
-            window->getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
-    }
-
-    /** A double-click of the left button at a point of `c`: both presses reach the rack before any message
-        posted by the first one is delivered, as when a host hands over a burst of events. */
-    void doubleClick (juce::Component& c, juce::Point<float> p)
-    {
-        const auto at = inWindow (c, p);
-        mouse (at, {});
-        mouse (at, juce::ModifierKeys::leftButtonModifier);
-        mouse (at, {});
-        mouse (at, juce::ModifierKeys::leftButtonModifier);
-        mouse (at, {});
-    }
-
     /** The Channel processor behind lane `lane` of a rack. */
     VelkSummingAudioProcessor& channelOfLane (const LaneRack& rack, int lane)
     {
@@ -161,7 +99,7 @@ protected:
     {
         for (int press = 0; press < 60; ++press)
         {
-            key (juce::KeyPress::tabKey);
+            input->key (juce::KeyPress::tabKey);
             frames (1);
             expectScreenEqualsFullRepaint ((juce::String (name) + "-tab-" + juce::String (press)).toRawUTF8());
             if (target.hasKeyboardFocus (false))
@@ -174,7 +112,7 @@ protected:
     std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
     std::unique_ptr<loom7::test::HostWindow> window;
     bool insideFrame = false;
-    juce::int64 lastEventMs = 1000;
+    std::unique_ptr<loom7::test::PeerInput> input;
 };
 
 /** A point of a row's box, in rack coordinates. */
@@ -213,25 +151,25 @@ TEST_F (EditorWindowPixels, BusEditorTrimRideWithTheMouseOnSixteenLanes)
 
     const int lane = 5;
     const auto slider = boxesOfLane (rack, lane).slider;
-    auto at = inWindow (rack, centreOf (slider));
-    mouse (at, {});
-    mouse (at, juce::ModifierKeys::leftButtonModifier);
+    auto at = input->inWindow (rack, centreOf (slider));
+    input->mouse (at, {});
+    input->mouse (at, juce::ModifierKeys::leftButtonModifier);
     frames (2);
     for (int step = 0; step < 8; ++step)
     {
         at.x += 9.0f;
-        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        input->mouse (at, juce::ModifierKeys::leftButtonModifier);
         frames (2);
     }
     for (int step = 0; step < 5; ++step)
     {
         at.x -= 13.0f;
-        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        input->mouse (at, juce::ModifierKeys::leftButtonModifier);
         frames (2);
     }
     // Mid-ride, with the button still down: the release repaints the whole rack.
     expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-held");
-    mouse (at, {});
+    input->mouse (at, {});
     frames (6);
     expectScreenEqualsFullRepaint ("bus-trim-mouse-ride-released");
 }
@@ -244,7 +182,7 @@ TEST_F (EditorWindowPixels, BusEditorAltWheelAndArrowKeysOnASelectedLane)
     ASSERT_LT (rack.getLaneScale(), 0.69f);
 
     const int lane = 6;
-    click (rack, centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)));
+    input->click (rack, centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)));
     frames (4);
     ASSERT_EQ (rack.getSelectedLane(), rack.getLanes()[(size_t) lane].handle);
     ASSERT_TRUE (rack.hasKeyboardFocus (false));
@@ -253,7 +191,7 @@ TEST_F (EditorWindowPixels, BusEditorAltWheelAndArrowKeysOnASelectedLane)
     const auto trimColumn = centreOf (boxesOfLane (rack, lane).slider);
     for (const float notch : {0.42f, 0.42f, 0.42f, -0.42f})
     {
-        wheel (rack, trimColumn, notch, juce::ModifierKeys::altModifier);
+        input->wheel (rack, trimColumn, notch, juce::ModifierKeys::altModifier);
         frames (3);
     }
     frames (4);
@@ -262,7 +200,7 @@ TEST_F (EditorWindowPixels, BusEditorAltWheelAndArrowKeysOnASelectedLane)
     for (const int code : {juce::KeyPress::rightKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey,
                            juce::KeyPress::rightKey, juce::KeyPress::rightKey})
     {
-        key (code);
+        input->key (code);
         frames (3);
     }
     frames (4);
@@ -276,7 +214,7 @@ TEST_F (EditorWindowPixels, BusEditorFocusLeavesTheTrimEntryUnchanged)
     auto& rack = busView().rack;
 
     // The entry opens on a click on the lane's value; then another component takes the focus.
-    click (rack, centreOf (boxesOfLane (rack, 4).value));
+    input->click (rack, centreOf (boxesOfLane (rack, 4).value));
     frames (4);
     ASSERT_TRUE (rack.getTrimEditor().isVisible());
     editor->grabKeyboardFocus();
@@ -285,12 +223,12 @@ TEST_F (EditorWindowPixels, BusEditorFocusLeavesTheTrimEntryUnchanged)
     expectScreenEqualsFullRepaint ("bus-trim-entry-focus-to-editor");
 
     // The same with a click on another control that takes the focus: the MIX knob, pressed and let go in place.
-    click (rack, centreOf (boxesOfLane (rack, 9).value));
+    input->click (rack, centreOf (boxesOfLane (rack, 9).value));
     frames (4);
     ASSERT_TRUE (rack.getTrimEditor().isVisible());
     auto& mix = busView().mixKnob.slider;
     const auto mixValue = mix.getValue();
-    click (mix, mix.getLocalBounds().getCentre().toFloat());
+    input->click (mix, mix.getLocalBounds().getCentre().toFloat());
     frames (4);
     ASSERT_TRUE (mix.hasKeyboardFocus (false));
     ASSERT_EQ (mix.getValue(), mixValue);
@@ -307,14 +245,14 @@ TEST_F (EditorWindowPixels, BusEditorAClickOnAnotherLanesValueCommitsAndMovesThe
     auto& first = channelOfLane (rack, 7);
     auto& second = channelOfLane (rack, 9);
 
-    click (rack, centreOf (boxesOfLane (rack, 7).value));
+    input->click (rack, centreOf (boxesOfLane (rack, 7).value));
     frames (2);
     ASSERT_TRUE (entry.isVisible());
-    type ("4.5");
+    input->type ("4.5");
 
     // The press on lane 9's value box takes the focus from the entry: JUCE reports that loss through a posted
     // message, which comes only after the press has committed lane 7 and opened the entry over lane 9.
-    click (rack, centreOf (boxesOfLane (rack, 9).value));
+    input->click (rack, centreOf (boxesOfLane (rack, 9).value));
     palven::presets::testsupport::pumpPending();
     frames (2);
 
@@ -325,8 +263,8 @@ TEST_F (EditorWindowPixels, BusEditorAClickOnAnotherLanesValueCommitsAndMovesThe
     EXPECT_EQ (entry.getText(), juce::String (trimDbOf (second), 2));
     expectScreenEqualsFullRepaint ("bus-trim-entry-moved-to-another-lane");
 
-    type ("-3");
-    key (juce::KeyPress::returnKey);
+    input->type ("-3");
+    input->key (juce::KeyPress::returnKey);
     frames (2);
     EXPECT_FLOAT_EQ (trimDbOf (second), -3.0f);
     EXPECT_FLOAT_EQ (trimDbOf (first), 4.5f);
@@ -343,15 +281,15 @@ TEST_F (EditorWindowPixels, BusEditorADoubleClickOnAnotherLanesNameMovesTheNameE
     const auto nameAt = [&rack] (int lane)
     { return centreOf (boxesOfLane (rack, lane).name.withTrimmedRight (20.0f)); };
 
-    doubleClick (rack, nameAt (7));
+    input->click (rack, nameAt (7), 2);
     palven::presets::testsupport::pumpPending();
     frames (2);
     ASSERT_TRUE (editorOfNames.isVisible());
-    type ("Kick in");
+    input->type ("Kick in");
 
     // The first press commits lane 7's name and the second opens the editor over lane 9, both before the focus
     // loss of the first press is reported.
-    doubleClick (rack, nameAt (9));
+    input->click (rack, nameAt (9), 2);
     const auto ninthName = rack.getLanes()[9].name;
     palven::presets::testsupport::pumpPending();
     frames (2);
@@ -362,8 +300,8 @@ TEST_F (EditorWindowPixels, BusEditorADoubleClickOnAnotherLanesNameMovesTheNameE
     EXPECT_EQ (editorOfNames.getText(), ninthName);
     EXPECT_EQ (rack.getLanes()[9].name, ninthName);
 
-    type ("Snare top");
-    key (juce::KeyPress::returnKey);
+    input->type ("Snare top");
+    input->key (juce::KeyPress::returnKey);
     frames (2);
     EXPECT_EQ (rack.getLanes()[9].name, "Snare top");
     EXPECT_EQ (rack.getLanes()[7].name, "Kick in");
@@ -411,7 +349,7 @@ TEST_F (EditorWindowPixels, BusEditorScrollOfFortyLanes)
     const juce::Point<float> middle (rack.getWidth() / 2.0f, rack.getHeight() / 2.0f);
     for (const float notch : {-0.42f, -0.42f, -0.42f, 0.42f})
     {
-        wheel (rack, middle, notch);
+        input->wheel (rack, middle, notch);
         frames (3);
     }
     ASSERT_GT (rack.getScrollPosition(), 0.0f);
@@ -468,7 +406,7 @@ TEST_F (EditorWindowPixels, ChannelEditorAValueEntryThatKeepsItsTextLosesItsFocu
     entry.show();
     frames (2);
     ASSERT_TRUE (entry.getEditor().hasKeyboardFocus (false));
-    type ("3");
+    input->type ("3");
     *allowed = false;
 
     editor->grabKeyboardFocus();
@@ -492,7 +430,7 @@ TEST_F (EditorWindowPixels, ChannelEditorScrollOfFortyLanes)
     const juce::Point<float> middle (rack.getWidth() / 2.0f, rack.getHeight() / 2.0f);
     for (const float notch : {-0.42f, -0.42f, -0.42f, 0.42f})
     {
-        wheel (rack, middle, notch);
+        input->wheel (rack, middle, notch);
         frames (3);
     }
     ASSERT_GT (rack.getScrollPosition(), 0.0f);

@@ -69,8 +69,11 @@ void WindowTest::SetUp()
     // JUCE connects to the display once per process; an earlier test without one leaves it without windows.
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "JUCE has no display in this process; run window tests in a process of their own (ctest does)";
+#elif JUCE_WINDOWS
+    if (! runsOnWindows)
+        GTEST_SKIP() << "this window test runs under Xvfb on Linux";
 #else
-    GTEST_SKIP() << "window tests run under Xvfb on Linux";
+    GTEST_SKIP() << "window tests run under Xvfb on Linux and under Wine";
 #endif
 }
 

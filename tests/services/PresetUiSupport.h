@@ -14,7 +14,9 @@ namespace palven::presets::testsupport
 {
 /** A test that opens real windows. The first such test of a process starts an Xvfb of its own; DISPLAY points
     there while these tests run, and X errors that a server without a window manager raises are tolerated. The
-    server is stopped by its process id after the program has shut JUCE down. Skips where no display can be had. */
+    server is stopped by its process id after the program has shut JUCE down. Skips where no display can be had,
+    and on Windows unless the fixture says it runs there too (the Windows tests run on the display of their Wine
+    session). */
 class WindowTest : public ::testing::Test
 {
 protected:
@@ -22,6 +24,9 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
+
+    /** Set by a fixture's constructor whose tests run on Windows as well. */
+    bool runsOnWindows = false;
 };
 
 /** Runs the message loop until done() holds or timeoutMs passed; answers done(). */
