@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "uikit/ui/ClickOpenedTextEditor.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@
     whatever took the focus has run: a click on another lane's value box has by then committed this entry and
     opened it again over the new lane. The editor therefore notes, at the moment the focus leaves, which opening
     lost it; a late report applies only while that same opening still shows and the focus has not come back. */
-class LaneTextEditor : public juce::TextEditor
+class LaneTextEditor : public loom7::ui::ClickOpenedTextEditor
 {
 public:
     /** Called by the rack each time it opens the editor over a lane. */

@@ -235,6 +235,48 @@ TEST_F (ParameterValueEntryTest, ResetClickSetsTheDefaultOnceAndOnlyWithTheReset
     }
 }
 
+TEST_F (ParameterValueEntryTest, TheClicksThatOpenTheEntryLeaveItsWholeValueSelected)
+{
+    // The presses of one click sequence over the value: the first opens the editor, the rest land in it.
+    entry->setVisible (true);
+    struct Case { const char* name; int presses; };
+    const Case cases[] = { { "click", 1 }, { "double-click", 2 }, { "triple-click", 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        entry->hide();
+        tone.setValueNotifyingHost (tone.convertTo0to1 (80.0f));
+        for (int press = 1; press <= c.presses; ++press)
+            loom7::test::clickAt (*entry, { 40, 30 }, press, 20000 + 100 * press);
+
+        ASSERT_TRUE (entry->isOpen());
+        auto& editor = entry->getEditor();
+        EXPECT_EQ (editor.getHighlightedRegion(), juce::Range<int> (0, editor.getTotalNumChars()));
+
+        for (const auto ch : juce::String ("40"))
+            editor.keyPressed (juce::KeyPress ((int) ch, {}, ch));
+        EXPECT_EQ (editor.getText(), "40");
+        EXPECT_TRUE (entry->commit());
+        EXPECT_FLOAT_EQ (toneValue(), 40.0f);
+    }
+}
+
+TEST_F (ParameterValueEntryTest, ADoubleClickInsideAnOpenEntrySelectsOneWord)
+{
+    entry->setVisible (true);
+    loom7::test::clickAt (*entry, { 40, 30 }, 1, 20000);
+    auto& editor = entry->getEditor();
+    ASSERT_TRUE (entry->isOpen());
+    ASSERT_EQ (editor.getText(), "25.0 %");
+
+    // Later, a double-click of its own over the first digit.
+    const auto firstDigit = entry->getLocalPoint (&editor, editor.getTextBounds ({ 0, 1 }).getBounds().getCentre());
+    loom7::test::clickAt (*entry, firstDigit.toFloat(), 1, 21000);
+    loom7::test::clickAt (*entry, firstDigit.toFloat(), 2, 21100);
+    EXPECT_EQ (editor.getHighlightedRegion(), juce::Range<int> (0, 2));
+}
+
 TEST_F (ParameterValueEntryTest, ArrowKeysWithin400msFormOneGesture)
 {
     for (int i = 0; i < 5; ++i)

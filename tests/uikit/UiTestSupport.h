@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <memory>
@@ -117,6 +119,29 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
 inline juce::ModifierKeys leftButton (int extraFlags = 0)
 {
     return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extraFlags);
+}
+
+/** A press and release of the left button at `position` of `root` (in its coordinates), the `clicks`-th press of
+    a click sequence, handed out as JUCE hands it: to the visible component that takes clicks there now, which may
+    be one that an earlier press of the sequence has just opened; mouseDown, mouseUp, then mouseDoubleClick from
+    the second press on. `root` must be visible. */
+inline void clickAt (juce::Component& root, juce::Point<float> position, int clicks, std::int64_t timeMs)
+{
+    auto* target = root.getComponentAt (position);
+    if (target == nullptr)
+    {
+        ADD_FAILURE() << "nothing visible takes a click there";
+        return;
+    }
+
+    const auto local = target->getLocalPoint (&root, position);
+    const auto event = mouseEvent (*target, local, leftButton(), timeMs, clicks, local);
+    juce::Component::SafePointer<juce::Component> alive (target);
+    target->mouseDown (event);
+    if (alive != nullptr)
+        target->mouseUp (event);
+    if (alive != nullptr && clicks > 1)
+        target->mouseDoubleClick (event);
 }
 
 inline juce::MouseWheelDetails wheelDelta (float deltaY, bool smooth, float deltaX = 0.0f, bool reversed = false)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uikit/ui/ClickOpenedTextEditor.h"
 #include "uikit/ui/FeelSlider.h"
 #include "uikit/ui/GestureCoalescer.h"
 #include "uikit/ui/WheelAccumulator.h"
@@ -51,6 +52,7 @@ public:
     bool isOpen() const noexcept { return open; }
     bool isErrorShown() const noexcept { return errorShown; }
     float getValue() const noexcept { return value; }
+    juce::RangedAudioParameter& getParameter() const noexcept { return *parameter; }
     juce::TextEditor& getEditor() noexcept { return editor; }
     GestureCoalescer& getCoalescer() noexcept { return coalescer; }
     /** The texts of the current error, empty when none is shown. */
@@ -88,7 +90,7 @@ private:
     bool labelRow = true;
     FeelSlider::Feel feel;
     juce::Colour backgroundColour { 0xff14161a }, textColour { 0xffe0e3e8 }, accentColour { 0xffff684e };
-    juce::TextEditor editor;
+    ClickOpenedTextEditor editor;
     juce::ParameterAttachment attachment;
     GestureCoalescer coalescer;
     WheelAccumulator wheel;

@@ -173,6 +173,48 @@ TEST_F (RackInput, RenamingReachesTheChannelAndAnEmptyNameBringsTheHostNameBack)
     EXPECT_EQ (rack->getLanes()[1].name, "Audio 2");
 }
 
+TEST_F (RackInput, TheClicksThatOpenAnEditorLeaveItsWholeTextSelected)
+{
+    makeDesk (2);
+    rack->setVisible (true);
+    auto& ch = instanceOfLane (1);
+    setTrimDb (ch, 1.5f);
+
+    // The presses of one click sequence at one point: the rack takes the one that opens an editor there, the
+    // rest land in that editor.
+    struct Case { const char* what; bool onName; int presses; const char* typed; };
+    const Case cases[] = {
+        { "click on the trim value", false, 1, "-3" },
+        { "double-click on the trim value", false, 2, "4.5" },
+        { "triple-click on the trim value", false, 3, "-6" },
+        { "double-click on the name", true, 2, "Kick" },
+        { "triple-click on the name", true, 3, "Snare" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto boxes = boxesOf (1);
+        const auto point = c.onName ? boxes.name.withTrimmedRight (20.0f).getCentre() : boxes.value.getCentre();
+        for (int press = 1; press <= c.presses; ++press)
+            loom7::test::clickAt (*rack, point, press, 30000 + 100 * press);
+
+        auto& editor = c.onName ? rack->getRenameEditor() : rack->getTrimEditor();
+        ASSERT_TRUE (editor.isVisible());
+        EXPECT_EQ (editor.getHighlightedRegion(), juce::Range<int> (0, editor.getTotalNumChars())) << editor.getText();
+
+        for (const auto character : juce::String (c.typed))
+            editor.keyPressed (juce::KeyPress ((int) character, {}, character));
+        EXPECT_EQ (editor.getText(), c.typed);
+        editor.onReturnKey();
+        EXPECT_FALSE (editor.isVisible());
+        if (c.onName)
+            EXPECT_EQ (ch.getUserLabel(), c.typed);
+        else
+            EXPECT_FLOAT_EQ (trimDbOf (ch), juce::String (c.typed).getFloatValue());
+    }
+}
+
 TEST_F (RackInput, EscapeAndLosingTheLaneCloseTheEditorsWithoutAChange)
 {
     makeDesk (2);

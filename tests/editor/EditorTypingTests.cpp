@@ -1,0 +1,143 @@
+// What the user types lands where they typed it: the editor in a real window, clicked and typed into through
+// its peer as a user does it, on the tests' Xvfb and under Wine. A value box or a rack editor opened by the
+// clicks of a double-click holds its whole text selected, so the value typed next replaces it.
+#include "editor/rack/LaneRackGeometry.h"
+#include "editor/views/BusView.h"
+#include "tests/desk/Desk.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/services/PresetUiSupport.h"
+#include "tests/support/PeerInput.h"
+
+namespace
+{
+using palven::presets::testsupport::pumpPending;
+using palven::presets::testsupport::pumpUntil;
+
+class EditorTyping : public palven::presets::testsupport::WindowTest
+{
+protected:
+    EditorTyping() { runsOnWindows = true; }
+
+    void TearDown() override
+    {
+        input.reset();
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        WindowTest::TearDown();
+    }
+
+    /** The editor of `processor` in a window of its own, its entrance over and its rack listing the desk. */
+    void open (VelkSummingAudioProcessor& processor)
+    {
+        input.reset();
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing(); }, 10000));
+        auto& view = *editor->getMainView();
+        ASSERT_TRUE (pumpUntil ([&] { return view.revealState == velk::VelkView::revealDone; }, 20000));
+        input = std::make_unique<loom7::test::PeerInput> (*editor);
+    }
+
+    /** Every value box of the open view that takes input now, in the order of the component tree. */
+    std::vector<loom7::ui::ParameterValueEntry*> valueBoxes()
+    {
+        std::vector<loom7::ui::ParameterValueEntry*> boxes;
+        std::function<void (juce::Component&)> gather = [&] (juce::Component& c)
+        {
+            if (auto* box = dynamic_cast<loom7::ui::ParameterValueEntry*> (&c); box != nullptr && box->isShowing()
+                                                                               && box->isEnabled())
+                boxes.push_back (box);
+            for (auto* child : c.getChildren())
+                gather (*child);
+        };
+        gather (*editor->getMainView());
+        return boxes;
+    }
+
+    /** Double-clicks the middle of a value box, types a value a quarter into its range and presses Return. */
+    void expectADoubleClickedBoxTakesATypedValue (loom7::ui::ParameterValueEntry& box)
+    {
+        auto& parameter = box.getParameter();
+        SCOPED_TRACE (parameter.getParameterID());
+        const auto& range = parameter.getNormalisableRange();
+        const float wanted = range.snapToLegalValue (range.start + 0.25f * (range.end - range.start));
+        const auto middle = box.getLocalBounds().getCentre().toFloat();
+        ASSERT_EQ (editor->getComponentAt (editor->getLocalPoint (&box, middle)), &box) << "the box is covered";
+
+        input->click (box, middle, 2);
+        pumpPending();
+        ASSERT_TRUE (box.isOpen());
+        auto& field = box.getEditor();
+        EXPECT_TRUE (field.hasKeyboardFocus (false));
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getTotalNumChars())) << field.getText();
+
+        const auto typed = juce::String (wanted, 2);
+        input->type (typed);
+        EXPECT_EQ (field.getText(), typed);
+        input->key (juce::KeyPress::returnKey);
+        ASSERT_TRUE (pumpUntil ([&] { return ! box.isOpen(); })) << box.getErrorMessage();
+        EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValue()), wanted, 1e-4f * (range.end - range.start));
+    }
+
+    velk::desk::Desk desk { 3 };
+    std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
+    std::unique_ptr<loom7::test::PeerInput> input;
+};
+
+TEST_F (EditorTyping, EveryValueBoxOfBothViewsTakesTheValueTypedAfterADoubleClick)
+{
+    for (auto* processor : { &desk.channel (0), &desk.bus() })
+    {
+        SCOPED_TRACE (processor->getMode() == velk::group::modeBus ? "Bus" : "Channel");
+        open (*processor);
+        const auto boxes = valueBoxes();
+        ASSERT_FALSE (boxes.empty());
+        for (auto* box : boxes)
+            expectADoubleClickedBoxTakesATypedValue (*box);
+    }
+}
+
+TEST_F (EditorTyping, TheRacksEditorsTakeWhatIsTypedAfterTheClicksThatOpenThem)
+{
+    open (desk.bus());
+    auto& rack = dynamic_cast<BusView&> (*editor->getMainView()).rack;
+    ASSERT_TRUE (pumpUntil ([&] { return rack.getNumLanes() == 3; }));
+
+    const auto channelOfLane = [&] (int lane) -> VelkSummingAudioProcessor&
+    {
+        for (int i = 0; i < desk.getNumChannels(); ++i)
+            if (desk.channel (i).getSlotIndex() == rack.getLanes()[(size_t) lane].slot)
+                return desk.channel (i);
+        return desk.bus();
+    };
+    const auto typeAndReturn = [&] (juce::TextEditor& field, const juce::String& text)
+    {
+        EXPECT_TRUE (field.hasKeyboardFocus (false));
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getTotalNumChars())) << field.getText();
+        input->type (text);
+        EXPECT_EQ (field.getText(), text);
+        input->key (juce::KeyPress::returnKey);
+        EXPECT_TRUE (pumpUntil ([&] { return ! field.isVisible(); }));
+    };
+
+    // A double-click on a lane's trim value: the first click opens the entry under the pointer.
+    input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (1)).value.getCentre(), 2);
+    pumpPending();
+    ASSERT_TRUE (rack.getTrimEditor().isVisible());
+    typeAndReturn (rack.getTrimEditor(), "-3");
+    EXPECT_FLOAT_EQ (channelOfLane (1).getParameters().getRawParameterValue ("trim")->load(), -3.0f);
+
+    // A triple-click on a lane's name: the second click opens the name editor under the pointer.
+    auto& named = channelOfLane (2);
+    input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (2)).name.withTrimmedRight (20.0f).getCentre(), 3);
+    pumpPending();
+    ASSERT_TRUE (rack.getRenameEditor().isVisible());
+    typeAndReturn (rack.getRenameEditor(), "Kick");
+    EXPECT_EQ (named.getUserLabel(), "Kick");
+}
+} // namespace
