@@ -362,7 +362,14 @@ void PresetManager::showTextEntryDialog (const juce::String& title, const juce::
     auto* window = createDialog (title, message);
     window->addTextEditor ("name", initialText, {}, false);
     if (auto* editor = window->getTextEditor ("name"))
+    {
         editor->setInputRestrictions (64);
+        // The window gives the keyboard focus to the first of its focus order, both when it enters its modal
+        // state and each time its peer gains the system focus. Its buttons carry the explicit order 1; the
+        // field takes the same order and, standing above them, comes first, so the name is typed at once (the
+        // field selects its whole text when it is focused).
+        editor->setExplicitFocusOrder (1);
+    }
     window->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -5,6 +5,7 @@
 #include "services/presets/PresetOptions.h"
 #include "tests/services/PresetTestFolder.h"
 #include "tests/services/PresetUiSupport.h"
+#include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -596,6 +597,8 @@ TEST_F (PresetManagerTest, ThePresetFolderIsCreatedWhenShownAndNothingHappensWit
 class PresetDialogTest : public testsupport::WindowTest
 {
 protected:
+    PresetDialogTest() { runsOnWindows = true; }
+
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -686,6 +689,50 @@ TEST_F (PresetDialogTest, SaveDialogSavesTheTypedName)
     typeName ("Escaped");
     ASSERT_TRUE (testsupport::pressAlertKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "Typed.pvpreset" });
+}
+
+TEST_F (PresetDialogTest, TheNameDialogsTakeTypingAtOnce)
+{
+    folder.writePreset ("Mix.pvpreset", "Mix");
+    manager->currentPresetName = "Current";
+
+    struct Case { const char* name; std::function<void()> open; const char* typed; std::vector<std::string> files; };
+    const Case cases[] = {
+        { "save", [this] { manager->showSaveDialog(); }, "Glue", { "Glue.pvpreset", "Mix.pvpreset" } },
+        { "rename", [this] { manager->showRenameDialog (entry ("Mix")); }, "Drums", { "Drums.pvpreset", "Glue.pvpreset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open();
+        openAlert();
+        auto* alert = testsupport::findOpenAlert();
+        auto* field = nameEditor();
+        ASSERT_NE (field, nullptr);
+
+        const auto expectFieldFocusedAndWhollySelected = [field]
+        {
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
+            EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        };
+        expectFieldFocusedAndWhollySelected();
+
+        // A window that gains the system focus for the first time gives it to its default component again.
+        juce::Component::unfocusAllComponents();
+        alert->getPeer()->handleFocusGain();
+        expectFieldFocusedAndWhollySelected();
+
+        // Keys as the system hands them to the window: to whatever has the focus.
+        loom7::test::PeerInput keys (*alert);
+        keys.type (c.typed);
+        juce::Component::SafePointer<juce::AlertWindow> watched (alert);
+        keys.key (juce::KeyPress::returnKey);
+        ASSERT_TRUE (testsupport::pumpUntil ([&watched] { return watched == nullptr; }));
+        testsupport::pumpPending();
+        EXPECT_EQ (testsupport::findOpenAlert(), nullptr) << "a failure was reported";
+        EXPECT_EQ (folder.fileNames(), c.files);
+    }
 }
 
 TEST_F (PresetDialogTest, AnExistingNameAsksBeforeItIsReplaced)
