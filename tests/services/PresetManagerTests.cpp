@@ -597,8 +597,6 @@ TEST_F (PresetManagerTest, ThePresetFolderIsCreatedWhenShownAndNothingHappensWit
 class PresetDialogTest : public testsupport::WindowTest
 {
 protected:
-    PresetDialogTest() { runsOnWindows = true; }
-
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -691,7 +689,15 @@ TEST_F (PresetDialogTest, SaveDialogSavesTheTypedName)
     EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "Typed.pvpreset" });
 }
 
-TEST_F (PresetDialogTest, TheNameDialogsTakeTypingAtOnce)
+/** The same dialogs, also on Windows (under Wine, where closing a dialog's window takes about ten seconds, so
+    only the focus of the name field is checked there). */
+class PresetNameDialogTest : public PresetDialogTest
+{
+protected:
+    PresetNameDialogTest() { runsOnWindows = true; }
+};
+
+TEST_F (PresetNameDialogTest, TheNameDialogsTakeTypingAtOnce)
 {
     folder.writePreset ("Mix.pvpreset", "Mix");
     manager->currentPresetName = "Current";
