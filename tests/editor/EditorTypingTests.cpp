@@ -20,19 +20,14 @@ protected:
 
     void TearDown() override
     {
-        input.reset();
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
+        close();
         WindowTest::TearDown();
     }
 
-    /** The editor of `processor` in a window of its own, its entrance over and its rack listing the desk. */
+    /** The editor of `processor` in a window of its own, its entrance over. */
     void open (VelkSummingAudioProcessor& processor)
     {
-        input.reset();
-        if (editor != nullptr)
-            editor->removeFromDesktop();
+        close();
         editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
@@ -41,6 +36,14 @@ protected:
         auto& view = *editor->getMainView();
         ASSERT_TRUE (pumpUntil ([&] { return view.revealState == velk::VelkView::revealDone; }, 20000));
         input = std::make_unique<loom7::test::PeerInput> (*editor);
+    }
+
+    void close()
+    {
+        input.reset();
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
     }
 
     /** Every value box of the open view that takes input now, in the order of the component tree. */

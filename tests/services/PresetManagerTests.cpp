@@ -705,7 +705,8 @@ TEST_F (PresetNameDialogTest, TheNameDialogsTakeTypingAtOnce)
     struct Case { const char* name; std::function<void()> open; const char* typed; std::vector<std::string> files; };
     const Case cases[] = {
         { "save", [this] { manager->showSaveDialog(); }, "Glue", { "Glue.pvpreset", "Mix.pvpreset" } },
-        { "rename", [this] { manager->showRenameDialog (entry ("Mix")); }, "Drums", { "Drums.pvpreset", "Glue.pvpreset" } },
+        { "rename", [this] { manager->showRenameDialog (entry ("Mix")); }, "Drums",
+          { "Drums.pvpreset", "Glue.pvpreset" } },
     };
 
     for (const auto& c : cases)

@@ -17,7 +17,10 @@ public:
     explicit PeerInput (juce::Component& windowOnDesktop) : window (windowOnDesktop) {}
 
     /** A point of `c` in the window's coordinates, where the peer's events are given. */
-    juce::Point<float> inWindow (juce::Component& c, juce::Point<float> p) const { return window.getLocalPoint (&c, p); }
+    juce::Point<float> inWindow (juce::Component& c, juce::Point<float> p) const
+    {
+        return window.getLocalPoint (&c, p);
+    }
 
     void mouse (juce::Point<float> positionInWindow, juce::ModifierKeys mods)
     {
