@@ -66,6 +66,14 @@ Desk::~Desk()
     busProcessor.reset();
 }
 
+VelkSummingAudioProcessor* Desk::channelInSlot (int slot)
+{
+    for (auto& p : channels)
+        if (p->getSlotIndex() == slot)
+            return p.get();
+    return nullptr;
+}
+
 VelkSummingAudioProcessor& Desk::addChannel()
 {
     const auto i = static_cast<int> (channels.size());

@@ -51,6 +51,8 @@ public:
 
     int getNumChannels() const noexcept { return static_cast<int> (channels.size()); }
     VelkSummingAudioProcessor& channel (int index) { return *channels[static_cast<size_t> (index)]; }
+    /** The Channel that holds registry slot `slot` (a lane's slot), or null when none of the desk's does. */
+    VelkSummingAudioProcessor* channelInSlot (int slot);
     VelkSummingAudioProcessor& bus() { return *busProcessor; }
 
     /** One more Channel of the desk's group, named and coloured as the next track, prepared and fed from the

@@ -113,10 +113,9 @@ TEST_F (EditorTyping, TheRacksEditorsTakeWhatIsTypedAfterTheClicksThatOpenThem)
 
     const auto channelOfLane = [&] (int lane) -> VelkSummingAudioProcessor&
     {
-        for (int i = 0; i < desk.getNumChannels(); ++i)
-            if (desk.channel (i).getSlotIndex() == rack.getLanes()[(size_t) lane].slot)
-                return desk.channel (i);
-        return desk.bus();
+        auto* channel = desk.channelInSlot (rack.getLanes()[(size_t) lane].slot);
+        EXPECT_NE (channel, nullptr) << "lane " << lane;
+        return channel != nullptr ? *channel : desk.bus();
     };
     const auto typeAndReturn = [&] (juce::TextEditor& field, const juce::String& text)
     {

@@ -80,9 +80,8 @@ protected:
     VelkSummingAudioProcessor& channelOfLane (const LaneRack& rack, int lane)
     {
         const int slot = rack.getLanes()[(size_t) lane].slot;
-        for (int i = 0; i < desk->getNumChannels(); ++i)
-            if (desk->channel (i).getSlotIndex() == slot)
-                return desk->channel (i);
+        if (auto* channel = desk->channelInSlot (slot))
+            return *channel;
 
         ADD_FAILURE() << "no Channel in slot " << slot;
         return desk->channel (0);

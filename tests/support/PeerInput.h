@@ -4,6 +4,8 @@
 // source picks the component under the pointer at each press and counts the presses of a click sequence, and
 // keys go to whatever has the keyboard focus. Any platform with a peer (the tests' Xvfb, Wine). Message thread.
 
+#include "tests/uikit/UiTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace loom7::test
@@ -51,14 +53,9 @@ public:
         mouse (at, {});
         const auto held = juce::ModifierKeys::currentModifiers;
         juce::ModifierKeys::currentModifiers = mods;
-        juce::MouseWheelDetails details;
-        details.deltaX = 0.0f;
-        details.deltaY = deltaY;
-        details.isReversed = false;
-        details.isSmooth = false;
-        details.isInertial = false;
         lastEventMs += 40;
-        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, lastEventMs, details);
+        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, lastEventMs,
+                                            wheelDelta (deltaY, false));
         juce::ModifierKeys::currentModifiers = held;
     }
 
