@@ -50,7 +50,7 @@ public:
 
     bool run() noexcept
     {
-        if (! skipMisc() || atEnd() || *p != '<' || startsWith ("<!"))
+        if (! skipMisc (true) || atEnd() || *p != '<' || startsWith ("<!"))
             return false; // no element, or a document type declaration
 
         if (! openTag())
@@ -58,8 +58,8 @@ public:
 
         while (depth > 0)
         {
-            if (! skipMisc() || atEnd())
-                return false; // the parser reports unmatched tags
+            if (! skipMisc (false) || atEnd())
+                return false; // the parser reports unmatched tags, or would hang on an instruction
 
             if (*p != '<')
             {
@@ -136,8 +136,10 @@ private:
             ++p;
     }
 
-    // Blanks, comments and processing instructions, as the parser skips them between elements.
-    bool skipMisc() noexcept
+    // Blanks, comments and processing instructions, as the parser skips them between elements. Inside an element
+    // an instruction is refused: where text follows it, the parser goes back to the instruction's '<' to read
+    // that text, stops there at once and starts again, forever. JUCE writes none there.
+    bool skipMisc (bool instructionsAllowed) noexcept
     {
         for (;;)
         {
@@ -150,6 +152,8 @@ private:
             }
             else if (startsWith ("<?"))
             {
+                if (! instructionsAllowed)
+                    return false;
                 p += 2;
                 if (! skipPast ("?>"))
                     return false;

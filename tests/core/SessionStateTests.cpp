@@ -612,6 +612,8 @@ TEST (StateXmlShape, AcceptsWhatJuceWritesAndRefusesWhatItsParserCannotTakeSafel
         { "unterminated comment", "<R><!-- </R>", false },
         { "unterminated CDATA", "<R><![CDATA[ </R>", false },
         { "unterminated instruction", "<?xml <R/>", false },
+        { "instruction in content, then text", "<R><?p?>text</R>", false }, // the parser would never return
+        { "instruction in content", "<R><S/><?p?></R>", false },
         { "content never closed", "<R><S/>", false },
     };
 
