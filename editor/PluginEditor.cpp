@@ -48,8 +48,8 @@ VelkSummingAudioProcessorEditor::~VelkSummingAudioProcessorEditor()
     setLookAndFeel (nullptr);
     frameWatchdog.stopTimer();
     updateTimer.stopTimer();
-    // The members go in reverse order: vertical blanks, watchdog, sheet and table, update timer and checker,
-    // main view, options (the tooltip window), renderer choice, look and feel.
+    // The members go in reverse order: focus keeper, vertical blanks, watchdog, sheet and table, update timer and
+    // checker, main view, options (the tooltip window), renderer choice, look and feel.
 }
 
 void VelkSummingAudioProcessorEditor::configureUpdateChecker()

@@ -13,6 +13,7 @@
 #include "services/updates/Checker.h"
 #include "uikit/ui/EditorOptions.h"
 #include "uikit/ui/FrameWatchdog.h"
+#include "uikit/ui/PressFocusKeeper.h"
 #include "uikit/ui/RendererChoice.h"
 #include "uikit/ui/ShortcutSheet.h"
 #include "uikit/ui/ShortcutTable.h"
@@ -91,6 +92,7 @@ public:
     const loom7::ui::ShortcutTable& getShortcutTable() const noexcept { return shortcutTable; }
     loom7::ui::ShortcutSheet* getShortcutSheet() const noexcept { return shortcutSheet.get(); }
     loom7::ui::EditorOptions& getEditorOptions() noexcept { return editorOptions; }
+    loom7::ui::PressFocusKeeper& getFocusKeeper() noexcept { return focusKeeper; }
     velk::VelkLookAndFeel& getVelkLookAndFeel() noexcept { return velkLookAndFeel; }
     const std::shared_ptr<palven::updates::Checker>& getUpdateChecker() const noexcept { return updateChecker; }
 
@@ -141,6 +143,9 @@ private:
     int frameCount = 0;
     float lastElapsedMs = 0.0f;
     juce::VBlankAttachment vblank;
+    // Inside a host the window manager takes the focus away at every press: what is typed after a click must
+    // still land in the control clicked.
+    loom7::ui::PressFocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkSummingAudioProcessorEditor)
 };

@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "core/group/Registry.h"
-#include "editor/rack/LaneTextEditor.h"
+#include "uikit/ui/ClickOpenedTextEditor.h"
 #include "uikit/ui/MillisecondClock.h"
 #include "uikit/ui/WheelAccumulator.h"
 
@@ -237,7 +237,7 @@ private:
     int dragIndex = -1;
     float dragTrimDb = 0.0f;
     float lastDragX = 0.0f;
-    LaneTextEditor renameEditor, trimEditor;
+    loom7::ui::ClickOpenedTextEditor renameEditor, trimEditor;
     juce::String trimEditText, rejectedTrimText;
     velk::group::SlotHandle renameLane, trimEntryLane, selectedLane, dragLane, soloPressLane;
     TrimGesture trimGesture;

@@ -128,7 +128,6 @@ void LaneRack::startRename (int index)
     closeRename();
     ensureLaneVisible (i);
     renameLane = handle;
-    renameEditor.beginOpening();
     renameEditor.setBounds (rackgeom::nameEditorBounds (laneBounds (i)));
     renameEditor.setText (lanes[(size_t) i].name, juce::dontSendNotification);
     renameEditor.setVisible (true);
@@ -169,7 +168,6 @@ void LaneRack::openTrimEntry (int index)
         return;
 
     trimEntryLane = handle;
-    trimEditor.beginOpening();
     trimEditText = trimText (dB);
     trimEditor.setBounds (rackgeom::trimEntryBounds (laneBounds (i)));
     trimEditor.setText (trimEditText, juce::dontSendNotification);

@@ -1,8 +1,11 @@
 // What the user types lands where they typed it: the editor in a real window, clicked and typed into through
 // its peer as a user does it, on the tests' Xvfb and under Wine. A value box or a rack editor opened by the
-// clicks of a double-click holds its whole text selected, so the value typed next replaces it.
+// clicks of a double-click holds its whole text selected, so the value typed next replaces it. Inside a host
+// whose window manager takes the system focus away at every press and gives it back, the field clicked keeps
+// the keyboard all the same.
 #include "editor/rack/LaneRackGeometry.h"
 #include "editor/views/BusView.h"
+#include "editor/views/ChannelView.h"
 #include "tests/desk/Desk.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/services/PresetUiSupport.h"
@@ -12,6 +15,19 @@ namespace
 {
 using palven::presets::testsupport::pumpPending;
 using palven::presets::testsupport::pumpUntil;
+using HostFocus = loom7::test::PeerInput::HostFocus;
+using Pace = loom7::test::PeerInput::Pace;
+
+const char* nameOf (HostFocus focus)
+{
+    switch (focus)
+    {
+        case HostFocus::kept: return "focus kept";
+        case HostFocus::backAfterPress: return "host focus back after each press";
+        case HostFocus::backAfterRelease: return "host focus back after each release";
+    }
+    return "";
+}
 
 class EditorTyping : public palven::presets::testsupport::WindowTest
 {
@@ -36,6 +52,23 @@ protected:
         auto& view = *editor->getMainView();
         ASSERT_TRUE (pumpUntil ([&] { return view.revealState == velk::VelkView::revealDone; }, 20000));
         input = std::make_unique<loom7::test::PeerInput> (*editor);
+        ASSERT_TRUE (input->takeSystemFocus());
+        // The focus events a test gives around a press come at once, however slowly a loaded machine runs.
+        editor->getFocusKeeper().setMillisecondClock ([] { return 1000u; });
+    }
+
+    /** The GROUP pill of the open view takes the keyboard focus, as after a click on it and Escape. */
+    void focusTheGroupPill()
+    {
+        auto* view = editor->getMainView();
+        juce::Component* pill = nullptr;
+        if (auto* bus = dynamic_cast<BusView*> (view))
+            pill = &bus->groupChip;
+        else if (auto* channel = dynamic_cast<ChannelView*> (view))
+            pill = &channel->getGroupChip();
+        ASSERT_NE (pill, nullptr);
+        pill->grabKeyboardFocus();
+        ASSERT_TRUE (pill->hasKeyboardFocus (false));
     }
 
     void close()
@@ -62,17 +95,20 @@ protected:
         return boxes;
     }
 
-    /** Double-clicks the middle of a value box, types a value a quarter into its range and presses Return. */
-    void expectADoubleClickedBoxTakesATypedValue (loom7::ui::ParameterValueEntry& box)
+    /** Clicks the middle of a value box (`presses` times), types a value a quarter into its range and presses
+        Return. */
+    void expectAClickedBoxTakesATypedValue (loom7::ui::ParameterValueEntry& box, int presses,
+                                            HostFocus focus = HostFocus::kept, Pace pace = Pace::burst)
     {
         auto& parameter = box.getParameter();
-        SCOPED_TRACE (parameter.getParameterID());
+        SCOPED_TRACE (parameter.getParameterID() + ", " + juce::String (presses) + " presses, " + nameOf (focus)
+                      + (pace == Pace::apart ? ", apart" : ", in a burst"));
         const auto& range = parameter.getNormalisableRange();
         const float wanted = range.snapToLegalValue (range.start + 0.25f * (range.end - range.start));
         const auto middle = box.getLocalBounds().getCentre().toFloat();
         ASSERT_EQ (editor->getComponentAt (editor->getLocalPoint (&box, middle)), &box) << "the box is covered";
 
-        input->click (box, middle, 2);
+        input->click (box, middle, presses, focus, pace);
         pumpPending();
         ASSERT_TRUE (box.isOpen());
         auto& field = box.getEditor();
@@ -101,7 +137,29 @@ TEST_F (EditorTyping, EveryValueBoxOfBothViewsTakesTheValueTypedAfterADoubleClic
         const auto boxes = valueBoxes();
         ASSERT_FALSE (boxes.empty());
         for (auto* box : boxes)
-            expectADoubleClickedBoxTakesATypedValue (*box);
+            expectAClickedBoxTakesATypedValue (*box, 2);
+    }
+}
+
+// Inside a host the window manager moves the system focus to the host's window at each press and back after
+// it; the peer would then hand the keyboard to the control focused before the press (the GROUP pill, or the
+// value box just committed). Each box is clicked once or twice, the focus coming back after the press or only
+// after the release, the presses in a burst or apart (where the field loses the focus for a moment at the second
+// press of a double-click, and JUCE reports that loss once it is over).
+TEST_F (EditorTyping, TheBoxClickedKeepsTheKeysWhenTheHostTakesTheFocusAtEachPress)
+{
+    for (auto* processor : { &desk.channel (0), &desk.bus() })
+    {
+        SCOPED_TRACE (processor->getMode() == velk::group::modeBus ? "Bus" : "Channel");
+        open (*processor);
+        focusTheGroupPill();
+        const auto boxes = valueBoxes();
+        ASSERT_FALSE (boxes.empty());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            expectAClickedBoxTakesATypedValue (*boxes[i], i % 2 == 0 ? 2 : 1,
+                                               (i / 2) % 2 == 0 ? HostFocus::backAfterPress
+                                                                : HostFocus::backAfterRelease,
+                                               (i / 4) % 2 == 0 ? Pace::apart : Pace::burst);
     }
 }
 
@@ -127,19 +185,34 @@ TEST_F (EditorTyping, TheRacksEditorsTakeWhatIsTypedAfterTheClicksThatOpenThem)
         EXPECT_TRUE (pumpUntil ([&] { return ! field.isVisible(); }));
     };
 
-    // A double-click on a lane's trim value: the first click opens the entry under the pointer.
-    input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (1)).value.getCentre(), 2);
-    pumpPending();
-    ASSERT_TRUE (rack.getTrimEditor().isVisible());
-    typeAndReturn (rack.getTrimEditor(), "-3");
-    EXPECT_FLOAT_EQ (channelOfLane (1).getParameters().getRawParameterValue ("trim")->load(), -3.0f);
+    const std::pair<HostFocus, Pace> cases[] = { { HostFocus::kept, Pace::burst },
+                                                 { HostFocus::backAfterPress, Pace::burst },
+                                                 { HostFocus::backAfterRelease, Pace::apart },
+                                                 { HostFocus::backAfterPress, Pace::apart } };
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto [focus, pace] = cases[c];
+        SCOPED_TRACE (juce::String (nameOf (focus)) + (pace == Pace::apart ? ", apart" : ", in a burst"));
+        // Another control used before: inside a host the peer would give the keyboard back to it.
+        focusTheGroupPill();
 
-    // A triple-click on a lane's name: the second click opens the name editor under the pointer.
-    auto& named = channelOfLane (2);
-    input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (2)).name.withTrimmedRight (20.0f).getCentre(), 3);
-    pumpPending();
-    ASSERT_TRUE (rack.getRenameEditor().isVisible());
-    typeAndReturn (rack.getRenameEditor(), "Kick");
-    EXPECT_EQ (named.getUserLabel(), "Kick");
+        // A double-click on a lane's trim value: the first click opens the entry under the pointer.
+        const float trim = -3.0f + 1.5f * (float) c;
+        input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (1)).value.getCentre(), 2, focus, pace);
+        pumpPending();
+        ASSERT_TRUE (rack.getTrimEditor().isVisible());
+        typeAndReturn (rack.getTrimEditor(), juce::String (trim, 1));
+        EXPECT_FLOAT_EQ (channelOfLane (1).getParameters().getRawParameterValue ("trim")->load(), trim);
+
+        // A triple-click on a lane's name: the second click opens the name editor under the pointer.
+        const juce::String name = "Kick " + juce::String ((int) c);
+        auto& named = channelOfLane (2);
+        input->click (rack, velk::rackgeom::rowBoxes (rack.laneBounds (2)).name.withTrimmedRight (20.0f).getCentre(),
+                      3, focus, pace);
+        pumpPending();
+        ASSERT_TRUE (rack.getRenameEditor().isVisible());
+        typeAndReturn (rack.getRenameEditor(), name);
+        EXPECT_EQ (named.getUserLabel(), name);
+    }
 }
 } // namespace

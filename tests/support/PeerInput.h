@@ -4,6 +4,7 @@
 // source picks the component under the pointer at each press and counts the presses of a click sequence, and
 // keys go to whatever has the keyboard focus. Any platform with a peer (the tests' Xvfb, Wine). Message thread.
 
+#include "tests/support/WindowPixels.h"
 #include "tests/uikit/UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,18 +33,65 @@ public:
                                             juce::MouseInputSource::defaultOrientation, lastEventMs);
     }
 
-    /** `presses` presses and releases of the left button at a point of `c`, the pointer arriving there first:
-        1 is a click, 2 a double-click. All of them reach the window before any message posted by the first is
-        delivered, as when a host hands over a burst of events. */
-    void click (juce::Component& c, juce::Point<float> p, int presses = 1)
+    /** Where the system's keyboard focus goes around each press of a click. */
+    enum class HostFocus
     {
+        kept,             // the window keeps it, as in a window of its own
+        backAfterPress,   // inside a host whose window manager takes it at each press: lost just before the press
+        backAfterRelease, // reaches the window, given back after the press, or only after the release
+    };
+
+    /** How the presses of one click reach the window. */
+    enum class Pace
+    {
+        burst, // all before any message posted by the first is delivered, as when a busy host hands them over
+        apart, // the message loop runs after each press and release, as with presses a tenth of a second apart
+    };
+
+    /** `presses` presses and releases of the left button at a point of `c`, the pointer arriving there first:
+        1 is a click, 2 a double-click. `focus` adds the focus events a host's window manager delivers around
+        each press. */
+    void click (juce::Component& c, juce::Point<float> p, int presses = 1, HostFocus focus = HostFocus::kept,
+                Pace pace = Pace::burst)
+    {
+        auto& peer = *window.getPeer();
         const auto at = inWindow (c, p);
         mouse (at, {});
         for (int i = 0; i < presses; ++i)
         {
+            if (focus != HostFocus::kept)
+                peer.handleFocusLoss();
             mouse (at, juce::ModifierKeys::leftButtonModifier);
+            if (focus == HostFocus::backAfterPress)
+                peer.handleFocusGain();
             mouse (at, {});
+            if (focus == HostFocus::backAfterRelease)
+                peer.handleFocusGain();
+            if (pace == Pace::apart)
+                deliverPostedMessages();
         }
+    }
+
+    /** Gives the window the system's keyboard focus and returns once its peer has handled the window system's
+        report of it (false after the time-out), so that no focus event arrives in the middle of a test's own
+        input. The peer puts the focus into the window when that report comes; one that came while the window was
+        not showing yet left it nowhere, and then the window takes it here. */
+    bool takeSystemFocus (int timeoutMs = 10000)
+    {
+        auto& peer = *window.getPeer();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! peer.isFocused())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            peer.grabFocus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        if (! WindowPixels::deliverJuceEvents (peer, timeoutMs))
+            return false;
+        if (! window.hasKeyboardFocus (true))
+            window.grabKeyboardFocus();
+        return window.hasKeyboardFocus (true);
     }
 
     /** One wheel event at a point of `c`, with the modifier keys held that `mods` names. */
@@ -69,6 +117,14 @@ public:
     }
 
 private:
+    static void deliverPostedMessages()
+    {
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        while (! delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
     juce::Component& window;
     juce::int64 lastEventMs = juce::Time::currentTimeMillis();
 };

@@ -86,6 +86,40 @@ void WindowPixels::syncJuceDisplay()
     }
 }
 
+bool WindowPixels::deliverJuceEvents (juce::ComponentPeer& peer, int timeoutMs)
+{
+    auto* juceDisplay = juce::XWindowSystem::getInstance()->getDisplay();
+    if (juceDisplay == nullptr)
+        return true;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        int queued = 0;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            x11().xSync (juceDisplay, False);
+            queued = x11().xPending (juceDisplay);
+            if (queued > 0)
+            {
+                // A message the window does not act on: JUCE's connection has data, and JUCE reads its whole queue.
+                XEvent nudge {};
+                nudge.xclient.type = ClientMessage;
+                nudge.xclient.window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+                nudge.xclient.message_type = x11().xInternAtom (juceDisplay, "VELK_TEST_NUDGE", False);
+                nudge.xclient.format = 32;
+                x11().xSendEvent (juceDisplay, nudge.xclient.window, False, NoEventMask, &nudge);
+                x11().xFlush (juceDisplay);
+            }
+        }
+        if (queued == 0)
+            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+
 juce::Image WindowPixels::read (juce::ComponentPeer& peer, juce::Rectangle<int> area) const
 {
     if (display == nullptr || area.isEmpty())
@@ -130,6 +164,10 @@ void WindowPixels::parkPointer() const
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 void WindowPixels::syncJuceDisplay() {}
+bool WindowPixels::deliverJuceEvents (juce::ComponentPeer&, int)
+{
+    return true;
+}
 juce::Image WindowPixels::read (juce::ComponentPeer&, juce::Rectangle<int>) const
 {
     return {};

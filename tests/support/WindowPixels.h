@@ -46,6 +46,11 @@ public:
     /** Returns once the X server has carried out every request JUCE has sent it, its drawing included. */
     static void syncJuceDisplay();
 
+    /** Returns once JUCE has handled every event the X server has sent it for the requests made so far (false
+        after the time-out), its focus events among them. JUCE reads events when its connection has data, so
+        events already read into its queue are nudged through with one more of its own. Elsewhere: true. */
+    static bool deliverJuceEvents (juce::ComponentPeer& peer, int timeoutMs = 10000);
+
     /** The pixels of `area` (in the window's physical pixels) of a peer's native window as an RGB image;
         invalid when they cannot be read. */
     juce::Image read (juce::ComponentPeer& peer, juce::Rectangle<int> area) const;

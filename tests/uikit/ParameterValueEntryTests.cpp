@@ -36,6 +36,14 @@ protected:
         entry->getEditor().setText (text, false);
     }
 
+    /** The focus leaves the open field, and JUCE's report of it arrives (later, through a posted message). */
+    void loseFocus()
+    {
+        auto& field = entry->getEditor();
+        field.focusLost (juce::Component::focusChangedByMouseClick);
+        field.onFocusLost();
+    }
+
     void tickUntilClosed()
     {
         for (int tick = 0; tick < 100 && entry->getCoalescer().isGestureOpen(); ++tick)
@@ -192,12 +200,12 @@ TEST_F (ParameterValueEntryTest, LayoutMakesRoomForTheMarkerWithoutALabelRow)
 TEST_F (ParameterValueEntryTest, FocusLossCommitsOrClosesARefusedEntry)
 {
     type ("60");
-    entry->getEditor().onFocusLost();
+    loseFocus();
     EXPECT_FALSE (entry->isOpen());
     EXPECT_FLOAT_EQ (toneValue(), 60.0f);
 
     type ("abc");
-    entry->getEditor().onFocusLost();
+    loseFocus();
     EXPECT_FALSE (entry->isOpen()) << "a refused commit on focus loss closes without applying";
     EXPECT_FALSE (entry->isErrorShown());
     EXPECT_FLOAT_EQ (toneValue(), 60.0f);
@@ -206,9 +214,23 @@ TEST_F (ParameterValueEntryTest, FocusLossCommitsOrClosesARefusedEntry)
     entry->canInteract = [&allowed] { return allowed; };
     type ("70");
     allowed = false;
-    entry->getEditor().onFocusLost();
+    loseFocus();
     EXPECT_TRUE (entry->isOpen()) << "a changed text that may not be applied now stays on screen";
     EXPECT_EQ (recorder.summary(), "B S E");
+}
+
+TEST_F (ParameterValueEntryTest, AReportOfAFocusLossThatIsOverLeavesTheEntryOpen)
+{
+    // The entry was closed and opened again before the report of the first opening's loss arrived.
+    type ("60");
+    entry->getEditor().focusLost (juce::Component::focusChangedByMouseClick);
+    entry->hide();
+    type ("70");
+    entry->getEditor().onFocusLost();
+    EXPECT_TRUE (entry->isOpen());
+    EXPECT_EQ (entry->getEditor().getText(), "70");
+    EXPECT_FLOAT_EQ (toneValue(), 25.0f);
+    EXPECT_EQ (recorder.summary(), "");
 }
 
 TEST_F (ParameterValueEntryTest, ResetClickSetsTheDefaultOnceAndOnlyWithTheResetModifier)

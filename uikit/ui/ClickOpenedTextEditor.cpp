@@ -9,6 +9,15 @@ void ClickOpenedTextEditor::visibilityChanged()
     // Each opening may have been a click (or the first clicks of a double-click) on the control beneath.
     openingSequence = isVisible();
     pressLeftOut = false;
+
+    if (isVisible())
+        ++opening;
+}
+
+void ClickOpenedTextEditor::focusLost (FocusChangeType cause)
+{
+    lostOpening = opening;
+    juce::TextEditor::focusLost (cause);
 }
 
 void ClickOpenedTextEditor::mouseDown (const juce::MouseEvent& e)

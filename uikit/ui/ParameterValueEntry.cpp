@@ -277,7 +277,9 @@ void ParameterValueEntry::clearError()
 
 void ParameterValueEntry::editorFocusLost()
 {
-    if (! open)
+    // The report comes late: a loss that is already over (the focus came back, or the entry was opened again)
+    // leaves the entry as it is.
+    if (! open || ! editor.focusLossApplies())
         return;
 
     // A refused edit keeps what the user typed on screen rather than throwing it away.
