@@ -10,6 +10,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/WindowPixels.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ protected:
         auto& view = *editor->getMainView();
         ASSERT_TRUE (pumpUntil ([&] { return view.revealState == velk::VelkView::revealDone; }, 20000));
         input = std::make_unique<loom7::test::PeerInput> (*editor);
-        ASSERT_TRUE (input->takeSystemFocus());
+        ASSERT_TRUE (loom7::test::takeSystemFocus (*editor));
         // The focus events a test gives around a press come at once, however slowly a loaded machine runs.
         editor->getFocusKeeper().setMillisecondClock ([] { return 1000u; });
     }

@@ -4,7 +4,6 @@
 // source picks the component under the pointer at each press and counts the presses of a click sequence, and
 // keys go to whatever has the keyboard focus. Any platform with a peer (the tests' Xvfb, Wine). Message thread.
 
-#include "tests/support/WindowPixels.h"
 #include "tests/uikit/UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,28 +69,6 @@ public:
             if (pace == Pace::apart)
                 deliverPostedMessages();
         }
-    }
-
-    /** Gives the window the system's keyboard focus and returns once its peer has handled the window system's
-        report of it (false after the time-out), so that no focus event arrives in the middle of a test's own
-        input. The peer puts the focus into the window when that report comes; one that came while the window was
-        not showing yet left it nowhere, and then the window takes it here. */
-    bool takeSystemFocus (int timeoutMs = 10000)
-    {
-        auto& peer = *window.getPeer();
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! peer.isFocused())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            peer.grabFocus();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        if (! WindowPixels::deliverJuceEvents (peer, timeoutMs))
-            return false;
-        if (! window.hasKeyboardFocus (true))
-            window.grabKeyboardFocus();
-        return window.hasKeyboardFocus (true);
     }
 
     /** One wheel event at a point of `c`, with the modifier keys held that `mods` names. */

@@ -86,6 +86,17 @@ void WindowPixels::syncJuceDisplay()
     }
 }
 
+void WindowPixels::paintPendingNow (juce::ComponentPeer& peer)
+{
+    // The peer holds a paint back while the server has not finished its last one; after a sync it has, and the
+    // report of that is in JUCE's queue.
+    syncJuceDisplay();
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (
+        (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle()));
+    peer.performAnyPendingRepaintsNow();
+    syncJuceDisplay();
+}
+
 bool WindowPixels::deliverJuceEvents (juce::ComponentPeer& peer, int timeoutMs)
 {
     auto* juceDisplay = juce::XWindowSystem::getInstance()->getDisplay();
@@ -164,6 +175,10 @@ void WindowPixels::parkPointer() const
 WindowPixels::WindowPixels() = default;
 WindowPixels::~WindowPixels() = default;
 void WindowPixels::syncJuceDisplay() {}
+void WindowPixels::paintPendingNow (juce::ComponentPeer& peer)
+{
+    peer.performAnyPendingRepaintsNow();
+}
 bool WindowPixels::deliverJuceEvents (juce::ComponentPeer&, int)
 {
     return true;
@@ -174,6 +189,27 @@ juce::Image WindowPixels::read (juce::ComponentPeer&, juce::Rectangle<int>) cons
 }
 void WindowPixels::parkPointer() const {}
 #endif
+
+bool takeSystemFocus (juce::Component& window, int timeoutMs)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! peer->isFocused())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        peer->grabFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    if (! WindowPixels::deliverJuceEvents (*peer, timeoutMs))
+        return false;
+    if (! window.hasKeyboardFocus (true))
+        window.grabKeyboardFocus();
+    return true;
+}
 
 //==============================================================================
 HostWindow::HostWindow (juce::Component& c) : content (c)
@@ -204,7 +240,7 @@ bool HostWindow::open()
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
-    return flush();
+    return takeSystemFocus (*this) && flush();
 }
 
 juce::Rectangle<int> HostWindow::stripArea() const
@@ -254,10 +290,14 @@ std::string HostWindow::checkAgainstFullRepaint (const juce::File& folder, const
 {
     if (! flush())
         return "the window did not paint what was pending";
+    auto& peer = *getPeer();
+    WindowPixels::paintPendingNow (peer);
     const auto partial = readContent();
 
+    const auto paintsBefore = paintCount;
     content.repaint();
-    if (! flush())
+    WindowPixels::paintPendingNow (peer);
+    if (paintCount == paintsBefore)
         return "the window did not paint the full repaint";
     const auto full = readContent();
 

@@ -46,6 +46,10 @@ public:
     /** Returns once the X server has carried out every request JUCE has sent it, its drawing included. */
     static void syncJuceDisplay();
 
+    /** Paints what `peer` has pending now, without running the message loop, and returns once it is on the
+        screen. */
+    static void paintPendingNow (juce::ComponentPeer& peer);
+
     /** Returns once JUCE has handled every event the X server has sent it for the requests made so far (false
         after the time-out), its focus events among them. JUCE reads events when its connection has data, so
         events already read into its queue are nudged through with one more of its own. Elsewhere: true. */
@@ -63,6 +67,13 @@ private:
     void* display = nullptr; // ::Display*, kept out of this header with the X macros
 };
 
+/** Gives `window` (a component with a peer of its own) the system's keyboard focus and returns once its peer
+    has handled the window system's report of it (false after the time-out), so that no focus event arrives in
+    the middle of a test's own input. The peer puts the focus into the window when that report comes; one that
+    came while the window was not showing yet left it nowhere, and then the window takes it here (when anything
+    in it takes the focus at all). */
+bool takeSystemFocus (juce::Component& window, int timeoutMs = 10000);
+
 /** A top-level window that holds one component the way a plug-in host holds an editor, counts the paints its
     peer performs and reads the component's pixels from the screen. Below the component it keeps a thin strip
     of its own: repainting the strip and waiting for that paint flushes every repaint asked for before it,
@@ -75,7 +86,8 @@ public:
     explicit HostWindow (juce::Component& content);
     ~HostWindow() override;
 
-    /** Puts the window on the desktop at the screen's top left and waits until the content is showing. */
+    /** Puts the window on the desktop at the screen's top left, waits until the content is showing and gives
+        the window the system's keyboard focus (takeSystemFocus). */
     bool open();
 
     /** Returns once every repaint asked for so far is on the screen; false when the peer did not paint within
@@ -85,8 +97,9 @@ public:
     /** The content's pixels as they are on the screen now (after a flush). */
     juce::Image readContent();
 
-    /** Reads the content as partial repaints left it, repaints all of it, reads again and compares. Empty when
-        the two are equal; otherwise says how many pixels differ and where, and writes the two readings and a
+    /** Reads the content as partial repaints left it, repaints all of it, reads again and compares. No message
+        is delivered between the two readings, so nothing a timer drives (a text caret's blink) changes between
+        them. Empty when the two are equal; otherwise says how many pixels differ and where, and writes the two readings and a
         map of the differences as PNGs to folder/name-{partial,full,diff}.png. */
     std::string checkAgainstFullRepaint (const juce::File& folder, const juce::String& name);
 

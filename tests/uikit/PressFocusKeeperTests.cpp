@@ -5,6 +5,7 @@
 
 #include "tests/services/PresetUiSupport.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/WindowPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
         window.setVisible (true);
         keeper.setMillisecondClock ([this] { return nowMs; });
         input = std::make_unique<loom7::test::PeerInput> (window);
-        ASSERT_TRUE (input->takeSystemFocus());
+        ASSERT_TRUE (loom7::test::takeSystemFocus (window));
     }
 
     void TearDown() override
