@@ -343,7 +343,7 @@ void BusView::resized()
 
     dimVeil.setBounds (getLocalBounds());
     dimVeil.clipArea = rack.getBounds();
-    rebuildBackdrop (busAccent, { 0.5f, 0.55f });
+    finishLayout (busAccent, { 0.5f, 0.55f });
 }
 
 void BusView::layOutHeader (int /*width*/, int headerHeight, int contentWidth)

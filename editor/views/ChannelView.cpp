@@ -192,7 +192,7 @@ void ChannelView::resized()
     dimVeil.setBounds (getLocalBounds());
     dimVeil.clipArea = rack.getBounds();
 
-    rebuildBackdrop (channelAccent, {0.5f, 0.7f});
+    finishLayout (channelAccent, {0.5f, 0.7f});
 }
 
 void ChannelView::layoutLevelPanel (juce::Rectangle<int> gap)

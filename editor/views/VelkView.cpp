@@ -167,6 +167,17 @@ void VelkView::rebuildBackdrop (juce::Colour colour, juce::Point<float> light)
     paintGrain (g, area, 0.008f);
 }
 
+void VelkView::finishLayout (juce::Colour accent, juce::Point<float> light)
+{
+    rebuildBackdrop (accent, light);
+
+    // The panels, headers and captions that the view paints around its children move with its layout, but JUCE
+    // repaints the view only when its size changes: a layout run again at the same size (a rack that grows or
+    // shrinks with its lane count) repaints just the children that move, over the old and the new areas, and
+    // would leave the rest of the old picture on the screen. Layouts are rare; a whole paint misses nothing.
+    repaint();
+}
+
 void VelkView::paintCachedBackdrop (juce::Graphics& g)
 {
     // A move to a display of another scale is first seen here, in paint.

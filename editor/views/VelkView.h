@@ -91,6 +91,9 @@ public:
     /** Stores the backdrop's accent and light (fractions of the view's size) and renders it again. */
     void rebuildBackdrop (juce::Colour colour, juce::Point<float> light);
 
+    /** The last step of a view's layout: renders the backdrop for it and repaints the whole view. */
+    void finishLayout (juce::Colour accent, juce::Point<float> light);
+
     /** Draws the cached backdrop, first rendering it again when the display scale changed. */
     void paintCachedBackdrop (juce::Graphics& g);
 

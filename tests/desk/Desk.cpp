@@ -90,6 +90,13 @@ VelkSummingAudioProcessor& Desk::addChannel()
     return p;
 }
 
+void Desk::removeChannel (int index)
+{
+    const auto at = channels.begin() + index;
+    (*at)->releaseResources();
+    channels.erase (at);
+}
+
 juce::String Desk::trackName (int index)
 {
     const auto n = static_cast<int> (std::size (trackNames));

@@ -59,6 +59,9 @@ public:
         next block on: a track that joins while editors are open. */
     VelkSummingAudioProcessor& addChannel();
 
+    /** Deletes Channel `index` as a host deletes its track while editors are open: it leaves the group at once. */
+    void removeChannel (int index);
+
     /** The name track `index` gets from its host. */
     static juce::String trackName (int index);
 

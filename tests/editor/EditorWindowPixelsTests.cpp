@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -139,6 +140,50 @@ TEST_F (EditorWindowPixels, BusEditorAChannelJoins)
 
     frames (40);
     expectScreenEqualsFullRepaint ("bus-join-settled");
+}
+
+TEST_F (EditorWindowPixels, BusEditorLaidOutAgainAsItsRackGrowsAndShrinks)
+{
+    // At the default size the rack's height, and with it every row below the rack, follows the lane count up to
+    // four lanes: each Channel that joins or leaves lays the view out again at an unchanged size. Channels leave
+    // both ways a host allows: through their GROUP, and with their track deleted.
+    makeDesk (1);
+    openEditorOn (desk->bus());
+    ASSERT_EQ (busView().getBounds(), juce::Rectangle<int> (0, 0, 940, 700));
+    ASSERT_EQ (busView().rack.getHeight(), 194);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void (Desk&)> change;
+        int lanes, rackHeight;
+    };
+    const auto joins = [] (Desk& d) { d.addChannel(); };
+    const auto leavesItsGroup = [] (int index) { return [index] (Desk& d) { d.channel (index).setGroup (2); }; };
+    const auto isDeleted = [] (int index) { return [index] (Desk& d) { d.removeChannel (index); }; };
+    const Step steps[] = {
+        {"bus-lanes-2-joined", joins, 2, 194},
+        {"bus-lanes-3-joined", joins, 3, 216},
+        {"bus-lanes-4-joined", joins, 4, 260},
+        {"bus-lanes-5-joined", joins, 5, 260},
+        {"bus-lanes-4-left-its-group", leavesItsGroup (4), 4, 260},
+        {"bus-lanes-3-deleted", isDeleted (3), 3, 216},
+        {"bus-lanes-2-left-its-group", leavesItsGroup (2), 2, 194},
+        {"bus-lanes-1-deleted", isDeleted (1), 1, 194},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change (*desk);
+        frames (4);
+        ASSERT_EQ (busView().rack.getNumLanes(), step.lanes);
+        EXPECT_EQ (busView().rack.getHeight(), step.rackHeight);
+        expectScreenEqualsFullRepaint (step.name);
+    }
+
+    frames (40);
+    expectScreenEqualsFullRepaint ("bus-lanes-1-settled");
 }
 
 TEST_F (EditorWindowPixels, BusEditorTrimRideWithTheMouseOnSixteenLanes)

@@ -4,6 +4,7 @@
 #include "services/presets/PresetFiles.h"
 #include "tests/desk/Desk.h"
 #include "tests/editor/views/ViewTextSupport.h"
+#include "tests/support/RepaintRecorder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/uikit/UiTestSupport.h"
@@ -203,6 +204,31 @@ TEST_F (BusViewTest, LayoutFollowsTheRackAtTheDefaultSize)
                                                                side, side));
         EXPECT_EQ (view->dimVeil.clipArea, view->rack.getBounds());
     }
+}
+
+TEST_F (BusViewTest, ARackThatMovesWithTheLaneCountRepaintsTheWholeView)
+{
+    // The panels, the EQ header and the captions painted around the children move with the rack, at an unchanged
+    // size of the view, where JUCE repaints only the children that move.
+    auto& recorder = velk::test::RepaintRecorder::installOn (*view);
+    tick();
+    int moves = 0;
+    for (const int lanes : { 1, 2, 3, 4, 5, 4, 3, 2, 1 })
+    {
+        SCOPED_TRACE (lanes);
+        addChannels (std::max (0, lanes - (int) channels.size()));
+        channels.resize ((size_t) lanes);
+        const auto rackBefore = view->rack.getBounds();
+        recorder.clear();
+        tick();
+        ASSERT_EQ (view->laneCount, lanes);
+        if (view->rack.getBounds() == rackBefore)
+            continue;
+
+        ++moves;
+        EXPECT_TRUE (recorder.whole) << recorder.areas.getBounds().toString();
+    }
+    EXPECT_EQ (moves, 5) << "from 0 to 1, 2 to 3 and 3 to 4 lanes, and from 4 to 3 and 3 to 2";
 }
 
 TEST_F (BusViewTest, HeaderRowIsLaidOutFromBothEnds)
