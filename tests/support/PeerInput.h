@@ -4,6 +4,7 @@
 // source picks the component under the pointer at each press and counts the presses of a click sequence, and
 // keys go to whatever has the keyboard focus. Any platform with a peer (the tests' Xvfb, Wine). Message thread.
 
+#include "tests/services/PresetUiSupport.h"
 #include "tests/uikit/UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,12 +33,14 @@ public:
                                             juce::MouseInputSource::defaultOrientation, lastEventMs);
     }
 
-    /** Where the system's keyboard focus goes around each press of a click. */
+    /** Where the system's keyboard focus goes around each press of a click. Inside a host whose window manager
+        takes it at each press, the window loses it just before the press reaches it and gets it back after the
+        press, or only after the release. */
     enum class HostFocus
     {
-        kept,             // the window keeps it, as in a window of its own
-        backAfterPress,   // inside a host whose window manager takes it at each press: lost just before the press
-        backAfterRelease, // reaches the window, given back after the press, or only after the release
+        kept, // as in a window of its own
+        backAfterPress,
+        backAfterRelease,
     };
 
     /** How the presses of one click reach the window. */
@@ -67,7 +70,7 @@ public:
             if (focus == HostFocus::backAfterRelease)
                 peer.handleFocusGain();
             if (pace == Pace::apart)
-                deliverPostedMessages();
+                palven::presets::testsupport::pumpPending();
         }
     }
 
@@ -94,14 +97,6 @@ public:
     }
 
 private:
-    static void deliverPostedMessages()
-    {
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        while (! delivered)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
     juce::Component& window;
     juce::int64 lastEventMs = juce::Time::currentTimeMillis();
 };
