@@ -61,6 +61,11 @@ namespace
     {
         return static_cast<::Display*> (d);
     }
+
+    ::Window windowOf (juce::ComponentPeer& peer)
+    {
+        return (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+    }
 } // namespace
 
 WindowPixels::WindowPixels()
@@ -91,8 +96,7 @@ void WindowPixels::paintPendingNow (juce::ComponentPeer& peer)
     // The peer holds a paint back while the server has not finished its last one; after a sync it has, and the
     // report of that is in JUCE's queue.
     syncJuceDisplay();
-    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (
-        (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle()));
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (windowOf (peer));
     peer.performAnyPendingRepaintsNow();
     syncJuceDisplay();
 }
@@ -116,7 +120,7 @@ bool WindowPixels::deliverJuceEvents (juce::ComponentPeer& peer, int timeoutMs)
                 // A message the window does not act on: JUCE's connection has data, and JUCE reads its whole queue.
                 XEvent nudge {};
                 nudge.xclient.type = ClientMessage;
-                nudge.xclient.window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+                nudge.xclient.window = windowOf (peer);
                 nudge.xclient.message_type = x11().xInternAtom (juceDisplay, "VELK_TEST_NUDGE", False);
                 nudge.xclient.format = 32;
                 x11().xSendEvent (juceDisplay, nudge.xclient.window, False, NoEventMask, &nudge);
@@ -136,7 +140,7 @@ juce::Image WindowPixels::read (juce::ComponentPeer& peer, juce::Rectangle<int> 
     if (display == nullptr || area.isEmpty())
         return {};
 
-    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+    const auto window = windowOf (peer);
     auto* x = x11().xGetImage (asDisplay (display), window, area.getX(), area.getY(), (unsigned) area.getWidth(),
                                (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (x == nullptr)

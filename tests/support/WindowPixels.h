@@ -99,8 +99,8 @@ public:
 
     /** Reads the content as partial repaints left it, repaints all of it, reads again and compares. No message
         is delivered between the two readings, so nothing a timer drives (a text caret's blink) changes between
-        them. Empty when the two are equal; otherwise says how many pixels differ and where, and writes the two readings and a
-        map of the differences as PNGs to folder/name-{partial,full,diff}.png. */
+        them. Empty when the two are equal; otherwise says how many pixels differ and where, and writes the two
+        readings and a map of the differences as PNGs to folder/name-{partial,full,diff}.png. */
     std::string checkAgainstFullRepaint (const juce::File& folder, const juce::String& name);
 
     /** Peer paints so far (each covers every area that was pending when it ran). */
