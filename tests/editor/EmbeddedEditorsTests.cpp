@@ -1,0 +1,281 @@
+// Several editors open at once in a Linux host: each is embedded in a host window of its own, side by side, and
+// the user's pointer (real X input through XTEST, so the X server makes the enter, motion, button and wheel
+// events) must reach the editor under it, whatever was clicked or dragged before and after the host windows
+// have moved. Wheel notches move the knob under the pointer and only that one; a hover shows its tip in the
+// editor hovered.
+#include "editor/views/BusView.h"
+#include "editor/views/ChannelView.h"
+#include "tests/desk/Desk.h"
+#include "tests/services/PresetUiSupport.h"
+#include "tests/support/EmbeddingHost.h"
+#include "tests/support/WindowPixels.h"
+#include "uikit/ui/GlassTooltipWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using velk::desk::Desk;
+using palven::presets::testsupport::pumpPending;
+using palven::presets::testsupport::pumpUntil;
+
+/** An editor embedded in a host window, and where that window lies on the screen. */
+struct EmbeddedEditor
+{
+    VelkSummingAudioProcessor& processor;
+    std::unique_ptr<VelkSummingAudioProcessorEditor> editor;
+    unsigned long hostWindow = 0;
+    juce::Point<int> origin;
+
+    bool isBus() const { return dynamic_cast<BusView*> (editor->getMainView()) != nullptr; }
+
+    /** The knob that sits at the same place in both kinds of editor's window: TONE, or the Bus's ALL
+        SATURATION. */
+    juce::Component& watchedKnob()
+    {
+        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+            return bus->allsatKnob;
+        return dynamic_cast<ChannelView*> (editor->getMainView())->getToneKnob();
+    }
+    float watchedValue() const { return value (isBus() ? "allsat" : "tone"); }
+
+    /** The knob the user clicks or drags before going to the other editor: COMP, or the Bus's MIX. */
+    juce::Component& handledKnob()
+    {
+        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+            return bus->mixKnob;
+        return dynamic_cast<ChannelView*> (editor->getMainView())->getCompKnob();
+    }
+
+    juce::Component& groupChip()
+    {
+        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+            return bus->groupChip;
+        return dynamic_cast<ChannelView*> (editor->getMainView())->getGroupChip();
+    }
+
+    /** Where a component's centre lies on the screen, from the host window's own position (not from JUCE's). */
+    juce::Point<int> onScreen (juce::Component& c) const
+    {
+        return origin + editor->getLocalPoint (&c, c.getLocalBounds().getCentre());
+    }
+
+    bool showsATip() const
+    {
+        auto* tips = editor->getEditorOptions().getTooltipWindow();
+        return tips != nullptr && tips->isVisible();
+    }
+
+    float value (const char* id) const { return processor.getParameters().getRawParameterValue (id)->load(); }
+};
+
+enum class Pair
+{
+    twoChannels,
+    busThenChannel, // the user handles the Bus first, then goes to the Channel
+    channelThenBus,
+};
+
+enum class Handling
+{
+    click,
+    drag,
+};
+
+void PrintTo (Pair p, std::ostream* os)
+{
+    *os << (p == Pair::twoChannels ? "TwoChannels" : p == Pair::busThenChannel ? "BusThenChannel" : "ChannelThenBus");
+}
+
+struct PointerCase
+{
+    const char* name;
+    Pair pair;
+    Handling handling;
+    bool windowsMove; // the host windows move after the first editor was handled
+};
+
+void PrintTo (const PointerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EmbeddedEditors : public palven::presets::testsupport::WindowTest
+{
+protected:
+    /** A point of the tests' screen (1280 x 800) outside every host window. */
+    static constexpr juce::Point<int> nowhere {5, 795};
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        host = std::make_unique<loom7::test::EmbeddingHost>();
+        ASSERT_TRUE (host->isOpen()) << "no X display with the XTEST extension";
+        desk = std::make_unique<Desk> (2);
+    }
+
+    void TearDown() override
+    {
+        for (auto& e : editors)
+            e.editor->removeFromDesktop();
+        editors.clear();
+        host.reset();
+        WindowTest::TearDown();
+    }
+
+    /** An editor at its smallest size, embedded as JUCE's VST3 wrapper embeds one on Linux: a peer whose parent
+        is the host's window. */
+    EmbeddedEditor& embed (VelkSummingAudioProcessor& processor, juce::Point<int> origin)
+    {
+        auto editor = std::make_unique<VelkSummingAudioProcessorEditor> (processor);
+        const auto& size = VelkSummingAudioProcessorEditor::sizeForMode (processor.getMode());
+        editor->setSize (size.minWidth, size.minHeight);
+        const auto window = host->openWindow ({origin.x, origin.y, size.minWidth, size.minHeight});
+        editor->addToDesktop (0, reinterpret_cast<void*> (static_cast<juce::pointer_sized_uint> (window)));
+        editor->setVisible (true);
+        editors.push_back ({processor, std::move (editor), window, origin});
+        return editors.back();
+    }
+
+    /** Opens the pair side by side, not overlapping; the first is the one the user handles first. */
+    void open (Pair pair)
+    {
+        editors.reserve (2);
+        switch (pair)
+        {
+            case Pair::twoChannels:
+                embed (desk->channel (0), {20, 40});
+                embed (desk->channel (1), {700, 400});
+                break;
+            case Pair::busThenChannel:
+                embed (desk->bus(), {0, 0});
+                embed (desk->channel (0), {910, 420});
+                break;
+            case Pair::channelThenBus:
+                embed (desk->channel (0), {910, 420});
+                embed (desk->bus(), {0, 0});
+                break;
+        }
+        // Past the editors' entrance: every control in place and taking input.
+        std::vector<VelkSummingAudioProcessorEditor*> shown;
+        for (auto& e : editors)
+            shown.push_back (e.editor.get());
+        desk->run (shown, 60);
+        ASSERT_TRUE (pumpUntil ([this] { return editors[0].editor->isShowing() && editors[1].editor->isShowing(); }));
+        settle();
+    }
+
+    /** Returns once JUCE has handled every event the X server made for the input so far, and what they posted. */
+    void settle()
+    {
+        host->sync();
+        for (auto& e : editors)
+            ASSERT_TRUE (loom7::test::WindowPixels::deliverJuceEvents (*e.editor->getPeer()));
+        pumpPending();
+    }
+
+    /** The user clicks or drags the first editor's handled knob. */
+    void handle (EmbeddedEditor& e, Handling how)
+    {
+        const auto at = e.onScreen (e.handledKnob());
+        host->moveTo (at);
+        host->press();
+        if (how == Handling::drag)
+            host->moveTo (at - juce::Point<int> (0, 40));
+        host->release();
+        settle();
+    }
+
+    /** Moves the host windows so that each lands where the other was (two Channels), or elsewhere with no overlap
+        (a Bus and a Channel): an editor that kept its old position would claim the other's pixels. */
+    void moveWindows (Pair pair)
+    {
+        auto& a = editors[0];
+        auto& b = editors[1];
+        if (pair == Pair::twoChannels)
+            std::swap (a.origin, b.origin);
+        else
+            for (auto* e : {&a, &b})
+                e->origin += e->isBus() ? juce::Point<int> (0, 100) : juce::Point<int> (0, -400);
+        host->moveWindow (a.hostWindow, a.origin);
+        host->moveWindow (b.hostWindow, b.origin);
+        settle();
+    }
+
+    std::unique_ptr<loom7::test::EmbeddingHost> host;
+    std::unique_ptr<Desk> desk;
+    std::vector<EmbeddedEditor> editors;
+};
+
+class EmbeddedEditorsPointer : public EmbeddedEditors, public ::testing::WithParamInterface<PointerCase>
+{
+};
+
+TEST_P (EmbeddedEditorsPointer, WheelNotchesMoveOnlyTheKnobUnderThePointer)
+{
+    const auto& c = GetParam();
+    open (c.pair);
+    auto& first = editors[0];
+    auto& second = editors[1];
+
+    handle (first, c.handling);
+    if (c.windowsMove)
+        moveWindows (c.pair);
+
+    const auto firstBefore = first.watchedValue();
+    const auto secondBefore = second.watchedValue();
+    host->moveTo (second.onScreen (second.watchedKnob()));
+    host->wheel (3);
+    settle();
+
+    EXPECT_TRUE (pumpUntil ([&] { return second.watchedValue() > secondBefore; }))
+        << "the knob under the pointer stayed at " << secondBefore;
+    EXPECT_EQ (first.watchedValue(), firstBefore) << "the other editor's knob at the same place moved";
+
+    // And back: the first editor's knob takes the wheel once the pointer is over it.
+    const auto firstNow = first.watchedValue();
+    host->moveTo (first.onScreen (first.watchedKnob()));
+    host->wheel (-2);
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return first.watchedValue() < firstNow; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, EmbeddedEditorsPointer,
+    ::testing::Values (PointerCase {"TwoChannelsAfterAClick", Pair::twoChannels, Handling::click, false},
+                       PointerCase {"TwoChannelsAfterADrag", Pair::twoChannels, Handling::drag, false},
+                       PointerCase {"TwoChannelsWhoseWindowsSwapPlaces", Pair::twoChannels, Handling::click, true},
+                       PointerCase {"ChannelAfterAClickInTheBus", Pair::busThenChannel, Handling::click, false},
+                       PointerCase {"ChannelAfterADragInTheBusAndMoves", Pair::busThenChannel, Handling::drag, true},
+                       PointerCase {"BusAfterAClickInTheChannel", Pair::channelThenBus, Handling::click, false}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+class EmbeddedEditorsTips : public EmbeddedEditors, public ::testing::WithParamInterface<Pair>
+{
+};
+
+TEST_P (EmbeddedEditorsTips, AHoverShowsItsTipInTheEditorHovered)
+{
+    open (GetParam());
+    auto& first = editors[0];
+    auto& second = editors[1];
+
+    handle (first, Handling::click);
+    // Out of both editors first, so that no tip of the knob clicked is up.
+    host->moveTo (nowhere);
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return ! first.showsATip(); }));
+
+    host->moveTo (second.onScreen (second.groupChip()));
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return second.showsATip(); }, 10000)) << "no tip in the editor hovered";
+    EXPECT_FALSE (first.showsATip()) << "a tip came up in the editor not hovered";
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs, EmbeddedEditorsTips, ::testing::Values (Pair::twoChannels, Pair::busThenChannel),
+                          [] (const auto& info) { return ::testing::PrintToString (info.param); });
+} // namespace

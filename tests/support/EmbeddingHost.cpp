@@ -1,0 +1,108 @@
+// Kept apart from the test cases: the X headers define macros (None, Bool) that clash with GoogleTest.
+#include "tests/support/EmbeddingHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+
+namespace loom7::test
+{
+namespace
+{
+    ::Display* asDisplay (void* d)
+    {
+        return static_cast<::Display*> (d);
+    }
+} // namespace
+
+EmbeddingHost::EmbeddingHost()
+{
+    const char* name = std::getenv ("DISPLAY");
+    if (name == nullptr)
+        return;
+
+    auto* d = XOpenDisplay (name);
+    if (d == nullptr)
+        return;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (d);
+        return;
+    }
+    display = d;
+
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer (d, DefaultRootWindow (d), &root, &child, &x, &y, &wx, &wy, &mask))
+        pointer = { x, y };
+}
+
+EmbeddingHost::~EmbeddingHost()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+unsigned long EmbeddingHost::openWindow (juce::Rectangle<int> screenArea)
+{
+    auto* d = asDisplay (display);
+    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), screenArea.getX(), screenArea.getY(),
+                                             (unsigned) screenArea.getWidth(), (unsigned) screenArea.getHeight(), 0,
+                                             0, BlackPixel (d, DefaultScreen (d)));
+    XMapWindow (d, window);
+    sync();
+    return window;
+}
+
+void EmbeddingHost::moveWindow (unsigned long window, juce::Point<int> screenTopLeft)
+{
+    XMoveWindow (asDisplay (display), window, screenTopLeft.x, screenTopLeft.y);
+    sync();
+}
+
+void EmbeddingHost::moveTo (juce::Point<int> screenPoint)
+{
+    auto* d = asDisplay (display);
+    const auto from = pointer;
+    const auto steps = juce::jmax (1, juce::roundToInt (from.getDistanceFrom (screenPoint) / 20.0f));
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (screenPoint - from) * i / steps;
+        XTestFakeMotionEvent (d, -1, p.x, p.y, CurrentTime);
+    }
+    pointer = screenPoint;
+    sync();
+}
+
+void EmbeddingHost::press (int button)
+{
+    XTestFakeButtonEvent (asDisplay (display), (unsigned) button, True, CurrentTime);
+    sync();
+}
+
+void EmbeddingHost::release (int button)
+{
+    XTestFakeButtonEvent (asDisplay (display), (unsigned) button, False, CurrentTime);
+    sync();
+}
+
+void EmbeddingHost::wheel (int notches)
+{
+    // X reports the wheel as presses of buttons 4 (up) and 5 (down).
+    const auto button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        press (button);
+        release (button);
+    }
+}
+
+void EmbeddingHost::sync()
+{
+    XSync (asDisplay (display), False);
+}
+} // namespace loom7::test
