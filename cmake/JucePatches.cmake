@@ -76,10 +76,11 @@ function(_velk_make_patched_juce patches modules files)
         endif()
     endforeach()
 
+    # No fuzz: a hunk whose context changed in another JUCE is reworked by hand, never placed by a guess.
     foreach(patch IN LISTS patches)
         get_filename_component(name "${patch}" NAME)
         execute_process(
-            COMMAND "${VELK_PATCH_EXECUTABLE}" -p1 --forward --batch --no-backup-if-mismatch --reject-file=-
+            COMMAND "${VELK_PATCH_EXECUTABLE}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch --reject-file=-
                     --directory "${VELK_PATCHED_JUCE_DIR}" --input "${patch}"
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
