@@ -6,7 +6,7 @@
 # include path, so <juce_xxx/...> finds the patched headers too. Every other module is Debian's, untouched.
 #
 # The copy is made again whenever a patch or a file of a copied module changes. A patch that no longer applies
-# (after Debian updates JUCE, say) stops the configure step with the patch's name and patch's own report.
+# (after Debian updates JUCE, say) stops the configure step with the patch file's name and GNU patch's report.
 
 set(VELK_JUCE_PATCH_DIR "${PROJECT_SOURCE_DIR}/cmake/juce-patches")
 set(VELK_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")

@@ -141,7 +141,8 @@ protected:
         return editors.back();
     }
 
-    /** Opens the pair side by side, not overlapping; the first is the one the user handles first. */
+    /** Opens the pair side by side, not overlapping; the first is the one the user handles first. Beside a Bus,
+        a Channel reaches past the right edge of the tests' 1280-pixel screen; its knobs and chip are on it. */
     void open (Pair pair)
     {
         editors.reserve (2);
