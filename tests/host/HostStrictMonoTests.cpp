@@ -158,7 +158,9 @@ protected:
         tree.setProperty ("mode", c.mode, nullptr);
         tree.setProperty ("group", group, nullptr);
         tree.setProperty ("varSlot", "3", nullptr);
-        tree.getChildWithName ("PARAMETERS").getChildWithProperty ("id", c.parameter).setProperty ("value", c.value, nullptr);
+        auto parameter = tree.getChildWithName ("PARAMETERS").getChildWithProperty ("id", c.parameter);
+        EXPECT_TRUE (parameter.isValid()) << "no saved value of " << c.parameter;
+        parameter.setProperty ("value", c.value, nullptr);
         hoststate::restore (*instance, hoststate::withPluginTree (blob, tree));
         return instance;
     }
