@@ -7,9 +7,14 @@
 #
 # The copy is made again whenever a patch or a file of a copied module changes. A patch that no longer applies
 # (after Debian updates JUCE, say) stops the configure step with the patch file's name and GNU patch's report.
+#
+# Each copy lies in a folder named by its fingerprint (juce-patched/<fingerprint>/), so that every compile line
+# of JUCE code names the patch set it was made with. A compiler cache in direct mode (ccache) does not notice a
+# header that appears in a folder already on the include path, and would hand back objects built from Debian's
+# headers for a patch that touches a module not patched before.
 
 set(VELK_JUCE_PATCH_DIR "${PROJECT_SOURCE_DIR}/cmake/juce-patches")
-set(VELK_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
+set(VELK_PATCHED_JUCE_ROOT "${CMAKE_BINARY_DIR}/juce-patched")
 
 # The modules the patches touch ("+++ b/<module>/..." lines), and the files, relative to the modules folder.
 function(_velk_juce_patch_targets patches out_modules out_files)
@@ -51,24 +56,24 @@ function(_velk_juce_patch_fingerprint patches modules out_var)
     set(${out_var} "${fingerprint}" PARENT_SCOPE)
 endfunction()
 
-function(_velk_make_patched_juce patches modules files)
+function(_velk_make_patched_juce dir patches modules files)
     find_program(VELK_PATCH_EXECUTABLE patch)
     if(NOT VELK_PATCH_EXECUTABLE)
         message(FATAL_ERROR "The build patches Debian's JUCE and needs GNU patch: apt-get install patch")
     endif()
 
-    file(REMOVE_RECURSE "${VELK_PATCHED_JUCE_DIR}")
+    file(REMOVE_RECURSE "${VELK_PATCHED_JUCE_ROOT}")
     foreach(module IN LISTS modules)
         if(NOT IS_DIRECTORY "${JUCE_MODULES_DIR}/${module}")
             message(FATAL_ERROR "A JUCE patch names the module ${module}, which is not in ${JUCE_MODULES_DIR}")
         endif()
-        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${VELK_PATCHED_JUCE_DIR}")
+        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${dir}")
     endforeach()
 
     # JUCE's sources end their lines in CR LF; the patches are kept with plain LF, so the files they touch are
     # given plain LF first (GNU patch will not match one against the other).
     foreach(path IN LISTS files)
-        set(copy "${VELK_PATCHED_JUCE_DIR}/${path}")
+        set(copy "${dir}/${path}")
         if(EXISTS "${copy}")
             file(READ "${copy}" content)
             string(REPLACE "\r\n" "\n" content "${content}")
@@ -81,19 +86,21 @@ function(_velk_make_patched_juce patches modules files)
         get_filename_component(name "${patch}" NAME)
         execute_process(
             COMMAND "${VELK_PATCH_EXECUTABLE}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch --reject-file=-
-                    --directory "${VELK_PATCHED_JUCE_DIR}" --input "${patch}"
+                    --directory "${dir}" --input "${patch}"
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
-            file(REMOVE_RECURSE "${VELK_PATCHED_JUCE_DIR}")
+            file(REMOVE_RECURSE "${VELK_PATCHED_JUCE_ROOT}")
             message(FATAL_ERROR "The JUCE patch ${name} no longer applies to the JUCE in ${JUCE_MODULES_DIR} "
                                 "(has Debian updated JUCE?). Rework it against those sources, or drop it if that "
                                 "JUCE mends the fault itself. patch said:\n${output}")
         endif()
         message(STATUS "Patched JUCE: ${name}")
     endforeach()
+    file(WRITE "${dir}/.complete" "")
 endfunction()
 
-# Copies and patches the modules when needed, then points their JUCE targets at the copy.
+# Copies and patches the modules when needed, then points their JUCE targets at the copy. Sets
+# VELK_PATCHED_JUCE_DIR, the folder that holds the patched modules.
 function(velk_patch_juce_modules)
     file(GLOB patches CONFIGURE_DEPENDS "${VELK_JUCE_PATCH_DIR}/*.patch")
     list(SORT patches)
@@ -107,15 +114,12 @@ function(velk_patch_juce_modules)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${watched})
 
     _velk_juce_patch_fingerprint("${patches}" "${modules}" fingerprint)
-    set(stamp "${VELK_PATCHED_JUCE_DIR}/.fingerprint")
-    set(made "")
-    if(EXISTS "${stamp}")
-        file(READ "${stamp}" made)
+    string(SUBSTRING "${fingerprint}" 0 16 fingerprint)
+    set(dir "${VELK_PATCHED_JUCE_ROOT}/${fingerprint}")
+    if(NOT EXISTS "${dir}/.complete")
+        _velk_make_patched_juce("${dir}" "${patches}" "${modules}" "${files}")
     endif()
-    if(NOT made STREQUAL fingerprint)
-        _velk_make_patched_juce("${patches}" "${modules}" "${files}")
-        file(WRITE "${stamp}" "${fingerprint}")
-    endif()
+    set(VELK_PATCHED_JUCE_DIR "${dir}" PARENT_SCOPE)
 
     foreach(module IN LISTS modules)
         if(NOT TARGET ${module})
@@ -124,7 +128,7 @@ function(velk_patch_juce_modules)
         get_target_property(sources ${module} INTERFACE_SOURCES)
         set(patched_sources "")
         foreach(source IN LISTS sources)
-            string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${VELK_PATCHED_JUCE_DIR}/${module}/" source "${source}")
+            string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${dir}/${module}/" source "${source}")
             list(APPEND patched_sources "${source}")
         endforeach()
         set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${patched_sources}")
