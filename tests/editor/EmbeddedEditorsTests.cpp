@@ -29,31 +29,34 @@ struct EmbeddedEditor
     unsigned long hostWindow = 0;
     juce::Point<int> origin;
 
-    bool isBus() const { return dynamic_cast<BusView*> (editor->getMainView()) != nullptr; }
+    /** The Bus view shown, or null when the editor shows a Channel. */
+    BusView* busView() const { return dynamic_cast<BusView*> (editor->getMainView()); }
+    ChannelView& channelView() const { return *dynamic_cast<ChannelView*> (editor->getMainView()); }
+    bool isBus() const { return busView() != nullptr; }
 
     /** The knob that sits at the same place in both kinds of editor's window: TONE, or the Bus's ALL
         SATURATION. */
     juce::Component& watchedKnob()
     {
-        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+        if (auto* bus = busView())
             return bus->allsatKnob;
-        return dynamic_cast<ChannelView*> (editor->getMainView())->getToneKnob();
+        return channelView().getToneKnob();
     }
     float watchedValue() const { return value (isBus() ? "allsat" : "tone"); }
 
     /** The knob the user clicks or drags before going to the other editor: COMP, or the Bus's MIX. */
     juce::Component& handledKnob()
     {
-        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+        if (auto* bus = busView())
             return bus->mixKnob;
-        return dynamic_cast<ChannelView*> (editor->getMainView())->getCompKnob();
+        return channelView().getCompKnob();
     }
 
     juce::Component& groupChip()
     {
-        if (auto* bus = dynamic_cast<BusView*> (editor->getMainView()))
+        if (auto* bus = busView())
             return bus->groupChip;
-        return dynamic_cast<ChannelView*> (editor->getMainView())->getGroupChip();
+        return channelView().getGroupChip();
     }
 
     /** Where a component's centre lies on the screen, from the host window's own position (not from JUCE's). */

@@ -13,18 +13,6 @@ juce::AudioBuffer<float> makeSignal (int numSamples)
             buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / 48000.0));
     return buffer;
 }
-
-juce::AudioBuffer<float> process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal, int blockSize = 512)
-{
-    juce::AudioBuffer<float> out (signal);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < out.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (blockSize, out.getNumSamples() - start));
-        plugin.processBlock (view, midi);
-    }
-    return out;
-}
 } // namespace
 
 TEST_F (HostedPlugin, ChannelAtToneZeroIsANull)

@@ -1,5 +1,7 @@
 #include "tests/host/HostFixture.h"
 
+#include <algorithm>
+
 std::unique_ptr<juce::AudioPluginFormatManager> HostedPlugin::formats;
 std::unique_ptr<juce::PluginDescription> HostedPlugin::found;
 
@@ -63,6 +65,19 @@ void HostedPlugin::setByText (juce::AudioPluginInstance& instance, const juce::S
     auto* p = findParameter (instance, name);
     ASSERT_NE (p, nullptr) << name;
     p->setValueNotifyingHost (p->getValueForText (text));
+}
+
+juce::AudioBuffer<float> HostedPlugin::process (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& signal,
+                                                int blockSize)
+{
+    juce::AudioBuffer<float> out (signal);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < out.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (blockSize, out.getNumSamples() - start));
+        instance.processBlock (view, midi);
+    }
+    return out;
 }
 
 namespace hoststate

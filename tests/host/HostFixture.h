@@ -23,6 +23,10 @@ protected:
     /** Sets a hosted parameter from its display text, as a host's generic editor would. */
     static void setByText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text);
 
+    /** `signal` (two channels) run through a prepared instance block by block, as a host plays it. */
+    static juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& signal,
+                                             int blockSize = 512);
+
     static const juce::PluginDescription& description();
 
 private:

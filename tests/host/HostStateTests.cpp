@@ -221,17 +221,7 @@ TEST_F (HostedPlugin, AChannelFollowsTheAllSaturationOfItsBus)
         for (int i = 0; i < signal.getNumSamples(); ++i)
             signal.setSample (c, i, 0.7f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
 
-    const auto render = [&] (juce::AudioPluginInstance& instance)
-    {
-        juce::AudioBuffer<float> out (signal);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < out.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, 512);
-            instance.processBlock (view, midi);
-        }
-        return out;
-    };
+    const auto render = [&] (juce::AudioPluginInstance& instance) { return process (instance, signal); };
     const auto maxDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         float d = 0.0f;

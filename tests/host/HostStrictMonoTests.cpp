@@ -208,15 +208,10 @@ TEST_P (StrictMonoTrack, AStereoTrackSoundsAsThroughJucesOwnHost)
     const auto out = track.render (in, 2);
 
     reference->prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> expected (2, numSamples);
+    juce::AudioBuffer<float> signal (2, numSamples);
     for (int c = 0; c < 2; ++c)
-        expected.copyFrom (c, 0, in[(size_t) c].data(), numSamples);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        juce::AudioBuffer<float> view (expected.getArrayOfWritePointers(), 2, start, blockSize);
-        reference->processBlock (view, midi);
-    }
+        signal.copyFrom (c, 0, in[(size_t) c].data(), numSamples);
+    const auto expected = process (*reference, signal, blockSize);
     reference->releaseResources();
 
     for (int c = 0; c < 2; ++c)

@@ -39,9 +39,6 @@ public:
     /** Returns once the X server has carried out everything asked so far. */
     void sync();
 
-    /** The pointer's last point. */
-    juce::Point<int> getPointer() const noexcept { return pointer; }
-
 private:
     void* display = nullptr; // ::Display*, kept out of this header with the X macros
     juce::Point<int> pointer;
