@@ -1,8 +1,9 @@
-// Several editors open at once in a Linux host: each is embedded in a host window of its own, side by side, and
-// the user's pointer (real X input through XTEST, so the X server makes the enter, motion, button and wheel
-// events) must reach the editor under it, whatever was clicked or dragged before and after the host windows
-// have moved. Wheel notches move the knob under the pointer and only that one; a hover shows its tip in the
-// editor hovered.
+// Several editors open at once in a Linux host: each is embedded in a host window of its own, side by side or
+// overlapping, and the user's pointer (real X input through XTEST, so the X server makes the enter, motion,
+// button and wheel events) must reach the editor under it, whatever was clicked or dragged before, after the
+// host windows have moved, and whichever of them the window manager has raised. Wheel notches move the knob
+// under the pointer and only that one; a hover shows its tip in the editor hovered, and a tip goes once the
+// pointer is in another editor.
 #include "editor/views/BusView.h"
 #include "editor/views/ChannelView.h"
 #include "tests/desk/Desk.h"
@@ -52,6 +53,39 @@ struct EmbeddedEditor
         return channelView().getCompKnob();
     }
 
+    /** Every parameter knob of the editor. */
+    std::vector<velk::widgets::ExactKnob*> knobs()
+    {
+        if (auto* bus = busView())
+        {
+            const auto all = bus->knobsInEditOrder();
+            return {all.begin(), all.end()};
+        }
+        auto& view = channelView();
+        return {&view.getToneKnob(), &view.getCompKnob(), &view.getOutputKnob()};
+    }
+
+    /** The screen area of the host window, and so of the editor in it. */
+    juce::Rectangle<int> screenArea() const { return editor->getLocalBounds() + origin; }
+
+    /** A knob of this editor whose centre lies inside, or outside, a screen area; null when there is none. */
+    velk::widgets::ExactKnob* knobWhere (juce::Rectangle<int> area, bool inside)
+    {
+        for (auto* knob : knobs())
+            if (area.contains (onScreen (*knob)) == inside)
+                return knob;
+        return nullptr;
+    }
+
+    /** The values of all the instance's parameters, normalised. */
+    std::vector<float> parameterValues() const
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.juce::AudioProcessor::getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
     juce::Component& groupChip()
     {
         if (auto* bus = busView())
@@ -85,6 +119,14 @@ enum class Handling
 {
     click,
     drag,
+};
+
+/** Where the host windows of a pair lie: apart, or overlapping (the second reaching over the right part of the
+    first, the Bus's lower right corner under a Channel). */
+enum class Layout
+{
+    apart,
+    overlapping,
 };
 
 void PrintTo (Pair p, std::ostream* os)
@@ -144,23 +186,24 @@ protected:
         return editors.back();
     }
 
-    /** Opens the pair side by side, not overlapping; the first is the one the user handles first. Beside a Bus,
-        a Channel reaches past the right edge of the tests' 1280-pixel screen; its knobs and chip are on it. */
-    void open (Pair pair)
+    /** Opens the pair, the first opened first. Apart, the first is the one the user handles first; beside a Bus,
+        a Channel reaches past the right edge of the tests' 1280-pixel screen, its knobs and chip on it. */
+    void open (Pair pair, Layout layout = Layout::apart)
     {
+        const auto apart = layout == Layout::apart;
         editors.reserve (2);
         switch (pair)
         {
             case Pair::twoChannels:
                 embed (desk->channel (0), {20, 40});
-                embed (desk->channel (1), {700, 400});
+                embed (desk->channel (1), apart ? juce::Point<int> (700, 400) : juce::Point<int> (200, 40));
                 break;
             case Pair::busThenChannel:
                 embed (desk->bus(), {0, 0});
-                embed (desk->channel (0), {910, 420});
+                embed (desk->channel (0), apart ? juce::Point<int> (910, 420) : juce::Point<int> (560, 300));
                 break;
             case Pair::channelThenBus:
-                embed (desk->channel (0), {910, 420});
+                embed (desk->channel (0), apart ? juce::Point<int> (910, 420) : juce::Point<int> (560, 300));
                 embed (desk->bus(), {0, 0});
                 break;
         }
@@ -182,10 +225,12 @@ protected:
         pumpPending();
     }
 
-    /** The user clicks or drags the first editor's handled knob. */
-    void handle (EmbeddedEditor& e, Handling how)
+    /** The user clicks or drags a knob, by default the editor's handled knob. */
+    void handle (EmbeddedEditor& e, Handling how) { handle (e, e.handledKnob(), how); }
+
+    void handle (EmbeddedEditor& e, juce::Component& knob, Handling how)
     {
-        const auto at = e.onScreen (e.handledKnob());
+        const auto at = e.onScreen (knob);
         host->moveTo (at);
         host->press();
         if (how == Handling::drag)
@@ -281,5 +326,121 @@ TEST_P (EmbeddedEditorsTips, AHoverShowsItsTipInTheEditorHovered)
 }
 
 INSTANTIATE_TEST_SUITE_P (Pairs, EmbeddedEditorsTips, ::testing::Values (Pair::twoChannels, Pair::busThenChannel),
+                          [] (const auto& info) { return ::testing::PrintToString (info.param); });
+
+struct OverlapCase
+{
+    const char* name;
+    Pair pair;
+    bool firstOpenedInFront;
+    Handling handling;          // of a knob of the editor behind, where it shows
+    bool mouseLastInFrontOne;   // then over a knob of the front editor, outside the overlap
+};
+
+void PrintTo (const OverlapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/** Two editors overlapping, one of them raised by the window manager (the host windows restacked, with no event
+    to either editor), after the user has handled the other where it shows. */
+class EmbeddedEditorsOverlapping : public EmbeddedEditors, public ::testing::WithParamInterface<OverlapCase>
+{
+protected:
+    void SetUp() override
+    {
+        EmbeddedEditors::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const auto& c = GetParam();
+        open (c.pair, Layout::overlapping);
+        front = &editors[c.firstOpenedInFront ? 0 : 1];
+        back = &editors[c.firstOpenedInFront ? 1 : 0];
+        host->raiseWindow (front->hostWindow);
+        settle();
+
+        auto* shown = back->knobWhere (front->screenArea(), false);
+        ASSERT_NE (shown, nullptr) << "no knob of the editor behind shows beside the front one";
+        handle (*back, *shown, c.handling);
+        if (c.mouseLastInFrontOne)
+        {
+            auto* uncovered = front->knobWhere (back->screenArea(), false);
+            ASSERT_NE (uncovered, nullptr);
+            host->moveTo (front->onScreen (*uncovered));
+            settle();
+        }
+    }
+
+    EmbeddedEditor* front = nullptr;
+    EmbeddedEditor* back = nullptr;
+};
+
+TEST_P (EmbeddedEditorsOverlapping, WheelNotchesOverTheSharedPartMoveOnlyTheFrontEditorsKnob)
+{
+    auto* knob = front->knobWhere (back->screenArea(), true);
+    ASSERT_NE (knob, nullptr) << "no knob of the front editor lies over the one behind";
+
+    const auto frontBefore = knob->slider.getValue();
+    const auto backBefore = back->parameterValues();
+    host->moveTo (front->onScreen (*knob));
+    host->wheel (3);
+    settle();
+
+    EXPECT_TRUE (pumpUntil ([&] { return knob->slider.getValue() > frontBefore; }))
+        << "the front editor's knob under the pointer stayed at " << frontBefore;
+    EXPECT_EQ (back->parameterValues(), backBefore) << "a knob of the editor behind moved";
+}
+
+TEST_P (EmbeddedEditorsOverlapping, AHoverOverTheSharedPartShowsTheFrontEditorsTip)
+{
+    if (! back->screenArea().contains (front->onScreen (front->groupChip())))
+        GTEST_SKIP() << "the front editor's chip lies outside the editor behind";
+
+    host->moveTo (front->onScreen (front->groupChip()));
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return front->showsATip(); }, 10000)) << "no tip in the front editor";
+    EXPECT_FALSE (back->showsATip()) << "a tip came up in the editor behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, EmbeddedEditorsOverlapping,
+    ::testing::Values (
+        OverlapCase {"FirstOpenedInFrontAfterAClickBehind", Pair::twoChannels, true, Handling::click, false},
+        OverlapCase {"FirstOpenedInFrontAfterADragBehind", Pair::twoChannels, true, Handling::drag, false},
+        OverlapCase {"FirstOpenedInFrontWithTheMouseLastInIt", Pair::twoChannels, true, Handling::click, true},
+        OverlapCase {"LastOpenedInFrontAfterAClickBehind", Pair::twoChannels, false, Handling::click, false},
+        OverlapCase {"LastOpenedInFrontAfterADragBehind", Pair::twoChannels, false, Handling::drag, false},
+        OverlapCase {"LastOpenedInFrontWithTheMouseLastInIt", Pair::twoChannels, false, Handling::click, true},
+        OverlapCase {"BusInFrontOfAChannelClicked", Pair::busThenChannel, true, Handling::click, false},
+        OverlapCase {"ChannelInFrontOfTheBusClicked", Pair::busThenChannel, false, Handling::click, true}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+class EmbeddedEditorsTipGoes : public EmbeddedEditors, public ::testing::WithParamInterface<Pair>
+{
+};
+
+TEST_P (EmbeddedEditorsTipGoes, WhenThePointerMovesStraightIntoAnotherEditor)
+{
+    // The second opened is in front; from its chip the pointer goes straight left into the first where it
+    // shows, never over the host's own window.
+    open (GetParam(), Layout::overlapping);
+    auto& from = editors[1];
+    auto& into = editors[0];
+    const auto chip = from.onScreen (from.groupChip());
+    const juce::Point<int> target (into.screenArea().getX() + 10, chip.y);
+    ASSERT_TRUE (into.screenArea().contains (target) && ! from.screenArea().contains (target));
+
+    handle (from, Handling::click);
+    host->moveTo (chip);
+    settle();
+    ASSERT_TRUE (pumpUntil ([&] { return from.showsATip(); }, 10000));
+
+    host->moveTo (target);
+    settle();
+    EXPECT_TRUE (pumpUntil ([&] { return ! from.showsATip(); }, 10000))
+        << "the tip stayed up in the editor the pointer left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Pairs, EmbeddedEditorsTipGoes, ::testing::Values (Pair::twoChannels, Pair::busThenChannel),
                           [] (const auto& info) { return ::testing::PrintToString (info.param); });
 } // namespace

@@ -64,6 +64,12 @@ void EmbeddingHost::moveWindow (unsigned long window, juce::Point<int> screenTop
     sync();
 }
 
+void EmbeddingHost::raiseWindow (unsigned long window)
+{
+    XRaiseWindow (asDisplay (display), window);
+    sync();
+}
+
 void EmbeddingHost::moveTo (juce::Point<int> screenPoint)
 {
     auto* d = asDisplay (display);

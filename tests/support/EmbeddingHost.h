@@ -28,6 +28,10 @@ public:
     /** Moves a host window as a window manager or the user would: the editor in it gets no event of its own. */
     void moveWindow (unsigned long window, juce::Point<int> screenTopLeft);
 
+    /** Brings a host window to the front of the others, as a window manager does when the user raises it: the
+        editor in it gets no event of its own. */
+    void raiseWindow (unsigned long window);
+
     /** The pointer to a screen point, through the points between (a step of at most 20 pixels), as a hand moves
         it. */
     void moveTo (juce::Point<int> screenPoint);
