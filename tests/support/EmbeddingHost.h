@@ -28,6 +28,15 @@ public:
     /** Moves a host window as a window manager or the user would: the editor in it gets no event of its own. */
     void moveWindow (unsigned long window, juce::Point<int> screenTopLeft);
 
+    /** A window of the host's own inside a host window, never seen, where a toolkit keeps the system focus while
+        it forwards keys to what it embeds (GTK's focus window). */
+    unsigned long openFocusWindow (unsigned long hostWindow);
+    /** Gives the system focus to a window, as a window manager does at a press or a toolkit does for itself. */
+    void focus (unsigned long window);
+    /** Tells the editors embedded in a host window, as an XEMBED embedder does, that they have the keyboard (the
+        host forwards its keys to them) or no longer have it. */
+    void tellEmbeddedEditors (unsigned long hostWindow, bool haveTheKeyboard);
+
     /** The pointer to a screen point, through the points between (a step of at most 20 pixels), as a hand moves
         it. */
     void moveTo (juce::Point<int> screenPoint);
