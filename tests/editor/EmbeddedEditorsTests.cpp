@@ -285,16 +285,18 @@ TEST_P (EmbeddedEditorsTips, AHoverShowsItsTipInTheEditorHovered)
 INSTANTIATE_TEST_SUITE_P (Pairs, EmbeddedEditorsTips, ::testing::Values (Pair::twoChannels, Pair::busThenChannel),
                           [] (const auto& info) { return ::testing::PrintToString (info.param); });
 
-// A host that embeds its editors through XEMBED (Ardour's GTK socket) tells an editor that it has the keyboard
-// and forwards its keys to it. At each press the window manager focuses the host's top-level window, the
-// editor takes the system focus for its own window, and the host's toolkit, answering the window manager, may
-// then put the system focus on a window of its own inside that top-level window, after the press. The value
-// box the clicks opened must stay open with its text selected and take the keys the host forwards; the focus
-// going to another window, or the host saying the editor lost the keyboard, still closes it.
+// A host that embeds its editors through XEMBED (Ardour's GTK socket) tells an editor that it has the keyboard.
+// At each press the window manager focuses the host's top-level window, the editor takes the system focus for
+// its own window, and the host's toolkit, answering the window manager, may then put the system focus on a
+// window of its own inside that top-level window, after the press. The value box the clicks opened must stay
+// open with its text selected, and the editor's window must have the system focus again, where the keys go;
+// the focus going to another window, or the user going to the host's own controls (the host then says the
+// editor lost the keyboard), still closes it.
 enum class FocusAfterClicks
 {
     hostsOwnWindow,          // the host's toolkit takes it inside the same top-level window
-    hostSaysKeyboardIsGone,  // the same, and the host tells the editor it no longer has the keyboard
+    hostSaysKeyboardIsGone,  // the user goes to the host's own controls: the pointer leaves the editor, the
+                             // host takes the focus inside its window and says the editor lost the keyboard
     anotherTopLevelWindow,   // another window, as when the user clicks another application
 };
 
@@ -347,6 +349,7 @@ TEST_P (EmbeddedEditorsFocus, TheBoxClickedOpenKeepsTheKeysTheHostForwards)
             host->focus (toolkitsWindow);
             break;
         case FocusAfterClicks::hostSaysKeyboardIsGone:
+            host->moveTo (nowhere);
             host->focus (toolkitsWindow);
             host->tellEmbeddedEditors (e.hostWindow, false);
             break;
@@ -368,9 +371,11 @@ TEST_P (EmbeddedEditorsFocus, TheBoxClickedOpenKeepsTheKeysTheHostForwards)
 
     ASSERT_TRUE (box.isOpen()) << "the box closed when the host moved the system focus inside its own window";
     EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_NE (host->focusedWindow(), toolkitsWindow) << "the keys would go to the host";
+    EXPECT_TRUE (host->focusIsInside ((unsigned long) (juce::pointer_sized_uint) e.editor->getPeer()->getNativeHandle()))
+        << "the editor's window does not have the system focus, where the keys go";
     EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getTotalNumChars())) << field.getText();
 
-    // The keys the host forwards reach the editor's peer.
     loom7::test::PeerInput keys (*e.editor);
     keys.type ("40");
     keys.key (juce::KeyPress::returnKey);

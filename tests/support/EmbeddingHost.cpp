@@ -80,6 +80,34 @@ void EmbeddingHost::focus (unsigned long window)
     sync();
 }
 
+unsigned long EmbeddingHost::focusedWindow()
+{
+    ::Window window = 0;
+    int revertTo = 0;
+    XGetInputFocus (asDisplay (display), &window, &revertTo);
+    return window;
+}
+
+bool EmbeddingHost::focusIsInside (unsigned long window)
+{
+    auto* d = asDisplay (display);
+    for (auto w = (::Window) focusedWindow(); w != 0 && w != PointerRoot;)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (! XQueryTree (d, w, &root, &parent, &children, &count))
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
 void EmbeddingHost::tellEmbeddedEditors (unsigned long hostWindow, bool haveTheKeyboard)
 {
     auto* d = asDisplay (display);

@@ -33,6 +33,10 @@ public:
     unsigned long openFocusWindow (unsigned long hostWindow);
     /** Gives the system focus to a window, as a window manager does at a press or a toolkit does for itself. */
     void focus (unsigned long window);
+    /** The window that has the system focus now. */
+    unsigned long focusedWindow();
+    /** Whether the system focus is on `window` or on a window inside it. */
+    bool focusIsInside (unsigned long window);
     /** Tells the editors embedded in a host window, as an XEMBED embedder does, that they have the keyboard (the
         host forwards its keys to them) or no longer have it. */
     void tellEmbeddedEditors (unsigned long hostWindow, bool haveTheKeyboard);
