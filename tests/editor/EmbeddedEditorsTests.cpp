@@ -3,12 +3,14 @@
 // button and wheel events) must reach the editor under it, whatever was clicked or dragged before, after the
 // host windows have moved, and whichever of them the window manager has raised. Wheel notches move the knob
 // under the pointer and only that one; a hover shows its tip in the editor hovered, and a tip goes once the
-// pointer is in another editor.
+// pointer is in another editor; a value box clicked open keeps the keys its host forwards while the host moves
+// the system focus inside its own window.
 #include "editor/views/BusView.h"
 #include "editor/views/ChannelView.h"
 #include "tests/desk/Desk.h"
 #include "tests/services/PresetUiSupport.h"
 #include "tests/support/EmbeddingHost.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowPixels.h"
 #include "uikit/ui/GlassTooltipWindow.h"
 
@@ -443,4 +445,111 @@ TEST_P (EmbeddedEditorsTipGoes, WhenThePointerMovesStraightIntoAnotherEditor)
 
 INSTANTIATE_TEST_SUITE_P (Pairs, EmbeddedEditorsTipGoes, ::testing::Values (Pair::twoChannels, Pair::busThenChannel),
                           [] (const auto& info) { return ::testing::PrintToString (info.param); });
+
+// A host that embeds its editors through XEMBED (Ardour's GTK socket) tells an editor that it has the keyboard.
+// At each press the window manager focuses the host's top-level window, the editor takes the system focus for
+// its own window, and the host's toolkit, answering the window manager, may then put the system focus on a
+// window of its own inside that top-level window, after the press. The value box the clicks opened must stay
+// open with its text selected, and the editor's window must have the system focus again, where the keys go;
+// the focus going to another window, or the user going to the host's own controls (the host then says the
+// editor lost the keyboard), still closes it.
+enum class FocusAfterClicks
+{
+    hostsOwnWindow,          // the host's toolkit takes it inside the same top-level window
+    hostSaysKeyboardIsGone,  // the user goes to the host's own controls: the pointer leaves the editor, the
+                             // host takes the focus inside its window and says the editor lost the keyboard
+    anotherTopLevelWindow,   // another window, as when the user clicks another application
+};
+
+struct FocusCase
+{
+    const char* name;
+    int presses;
+    FocusAfterClicks after;
+    bool boxStaysOpen;
+};
+
+void PrintTo (const FocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EmbeddedEditorsFocus : public EmbeddedEditors, public ::testing::WithParamInterface<FocusCase>
+{
+};
+
+TEST_P (EmbeddedEditorsFocus, TheBoxClickedOpenKeepsTheKeysTheHostForwards)
+{
+    const auto& c = GetParam();
+    open (Pair::twoChannels);
+    auto& e = editors[0];
+    auto& box = e.channelView().getToneKnob().entry;
+    const auto toolkitsWindow = host->openFocusWindow (e.hostWindow);
+
+    // The host's window is active: the embedder tells its editor that it has the keyboard.
+    host->focus (e.hostWindow);
+    host->tellEmbeddedEditors (e.hostWindow, true);
+    settle();
+
+    const auto before = e.value ("tone");
+    host->moveTo (e.onScreen (box));
+    settle();
+    for (int i = 0; i < c.presses; ++i)
+    {
+        // The window manager focuses the host's top-level window as the press goes through to the editor.
+        host->focus (e.hostWindow);
+        host->press();
+        host->release();
+        settle();
+    }
+    ASSERT_TRUE (box.isOpen()) << "the clicks did not open the box";
+
+    switch (c.after)
+    {
+        case FocusAfterClicks::hostsOwnWindow:
+            host->focus (toolkitsWindow);
+            break;
+        case FocusAfterClicks::hostSaysKeyboardIsGone:
+            host->moveTo (nowhere);
+            host->focus (toolkitsWindow);
+            host->tellEmbeddedEditors (e.hostWindow, false);
+            break;
+        case FocusAfterClicks::anotherTopLevelWindow:
+            host->focus (editors[1].hostWindow);
+            break;
+    }
+    settle();
+    pumpPending(); // JUCE reports a focus loss through a posted message
+
+    auto& field = box.getEditor();
+    if (! c.boxStaysOpen)
+    {
+        EXPECT_FALSE (box.isOpen());
+        EXPECT_FALSE (field.hasKeyboardFocus (false));
+        EXPECT_EQ (e.value ("tone"), before);
+        return;
+    }
+
+    ASSERT_TRUE (box.isOpen()) << "the box closed when the host moved the system focus inside its own window";
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_NE (host->focusedWindow(), toolkitsWindow) << "the keys would go to the host";
+    EXPECT_TRUE (host->focusIsInside ((unsigned long) (juce::pointer_sized_uint) e.editor->getPeer()->getNativeHandle()))
+        << "the editor's window does not have the system focus, where the keys go";
+    EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getTotalNumChars())) << field.getText();
+
+    loom7::test::PeerInput keys (*e.editor);
+    keys.type ("40");
+    keys.key (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([&] { return ! box.isOpen(); })) << box.getErrorMessage();
+    EXPECT_NEAR (e.value ("tone"), 40.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, EmbeddedEditorsFocus,
+    ::testing::Values (
+        FocusCase {"DoubleClickThenTheHostTakesTheFocusInsideItsWindow", 2, FocusAfterClicks::hostsOwnWindow, true},
+        FocusCase {"ClickThenTheHostTakesTheFocusInsideItsWindow", 1, FocusAfterClicks::hostsOwnWindow, true},
+        FocusCase {"DoubleClickThenTheHostSaysTheKeyboardIsGone", 2, FocusAfterClicks::hostSaysKeyboardIsGone, false},
+        FocusCase {"DoubleClickThenAnotherWindowTakesTheFocus", 2, FocusAfterClicks::anotherTopLevelWindow, false}),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

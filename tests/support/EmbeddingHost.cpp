@@ -70,6 +70,76 @@ void EmbeddingHost::raiseWindow (unsigned long window)
     sync();
 }
 
+unsigned long EmbeddingHost::openFocusWindow (unsigned long hostWindow)
+{
+    auto* d = asDisplay (display);
+    XSetWindowAttributes attributes {};
+    const auto window = XCreateWindow (d, hostWindow, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attributes);
+    XMapWindow (d, window);
+    sync();
+    return window;
+}
+
+void EmbeddingHost::focus (unsigned long window)
+{
+    XSetInputFocus (asDisplay (display), window, RevertToParent, CurrentTime);
+    sync();
+}
+
+unsigned long EmbeddingHost::focusedWindow()
+{
+    ::Window window = 0;
+    int revertTo = 0;
+    XGetInputFocus (asDisplay (display), &window, &revertTo);
+    return window;
+}
+
+bool EmbeddingHost::focusIsInside (unsigned long window)
+{
+    auto* d = asDisplay (display);
+    for (auto w = (::Window) focusedWindow(); w != 0 && w != PointerRoot;)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (! XQueryTree (d, w, &root, &parent, &children, &count))
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
+void EmbeddingHost::tellEmbeddedEditors (unsigned long hostWindow, bool haveTheKeyboard)
+{
+    auto* d = asDisplay (display);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (d, hostWindow, &root, &parent, &children, &count))
+        return;
+
+    constexpr long xembedFocusIn = 4, xembedFocusOut = 5, xembedFocusCurrent = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = children[i];
+        message.xclient.message_type = XInternAtom (d, "_XEMBED", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = CurrentTime;
+        message.xclient.data.l[1] = haveTheKeyboard ? xembedFocusIn : xembedFocusOut;
+        message.xclient.data.l[2] = xembedFocusCurrent;
+        XSendEvent (d, children[i], False, NoEventMask, &message);
+    }
+    if (children != nullptr)
+        XFree (children);
+    sync();
+}
+
 void EmbeddingHost::moveTo (juce::Point<int> screenPoint)
 {
     auto* d = asDisplay (display);
