@@ -3,8 +3,8 @@
 // button and wheel events) must reach the editor under it, whatever was clicked or dragged before, after the
 // host windows have moved, and whichever of them the window manager has raised. Wheel notches move the knob
 // under the pointer and only that one; a hover shows its tip in the editor hovered, and a tip goes once the
-// pointer is in another editor; a value box clicked open keeps the keys its host forwards while the host moves
-// the system focus inside its own window.
+// pointer is in another editor; a value box clicked open keeps the keyboard while the host moves the system focus
+// inside its own window.
 #include "editor/views/BusView.h"
 #include "editor/views/ChannelView.h"
 #include "tests/desk/Desk.h"

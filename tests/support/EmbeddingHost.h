@@ -32,8 +32,8 @@ public:
         editor in it gets no event of its own. */
     void raiseWindow (unsigned long window);
 
-    /** A window of the host's own inside a host window, never seen, where a toolkit keeps the system focus while
-        it forwards keys to what it embeds (GTK's focus window). */
+    /** A window of the host's own inside a host window, never seen, where a toolkit puts the system focus for
+        itself (GTK's focus window). */
     unsigned long openFocusWindow (unsigned long hostWindow);
     /** Gives the system focus to a window, as a window manager does at a press or a toolkit does for itself. */
     void focus (unsigned long window);
@@ -41,8 +41,8 @@ public:
     unsigned long focusedWindow();
     /** Whether the system focus is on `window` or on a window inside it. */
     bool focusIsInside (unsigned long window);
-    /** Tells the editors embedded in a host window, as an XEMBED embedder does, that they have the keyboard (the
-        host forwards its keys to them) or no longer have it. */
+    /** Tells the editors embedded in a host window, as an XEMBED embedder does, that they have the keyboard or no
+        longer have it. */
     void tellEmbeddedEditors (unsigned long hostWindow, bool haveTheKeyboard);
 
     /** The pointer to a screen point, through the points between (a step of at most 20 pixels), as a hand moves
